@@ -75,6 +75,7 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
                 {"archive_bytes", result.archiveBytes},
                 {"original_removed", result.removedOriginal},
                 {"problems", JSONValue::from(result.problems)},
+                {"notes", JSONValue::from(result.notes)},
             }));
         } catch (const std::exception& error) {
             audit.record({.actor = AuditActor::user,

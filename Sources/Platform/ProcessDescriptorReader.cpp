@@ -98,11 +98,15 @@ std::vector<pid_t> ProcessDescriptorReader::processIDs() const {
 }
 
 std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
+    return readOpenPaths(pid).value_or(std::vector<std::string>());
+}
+
+std::optional<std::vector<std::string>> ProcessDescriptorReader::readOpenPaths(pid_t pid) const {
     std::vector<std::string> paths;
     const std::string folder = root_ + "/" + std::to_string(pid) + "/fd";
     const DirectoryStream listing(::opendir(folder.c_str()));
     if (!listing) {
-        return paths;
+        return std::nullopt;
     }
     while (const dirent* record = ::readdir(listing.get())) {
         if (record->d_name[0] == '.') {
@@ -125,10 +129,14 @@ std::vector<std::string> ProcessDescriptorReader::openPaths(pid_t pid) const {
 }
 
 std::vector<std::string> ProcessDescriptorReader::mappedPaths(pid_t pid) const {
+    return readMappedPaths(pid).value_or(std::vector<std::string>());
+}
+
+std::optional<std::vector<std::string>> ProcessDescriptorReader::readMappedPaths(pid_t pid) const {
     std::vector<std::string> paths;
     const auto maps = SystemFiles::read(root_ + "/" + std::to_string(pid) + "/maps", mapsRules);
     if (!maps) {
-        return paths;
+        return std::nullopt;
     }
     std::set<std::string> seen;
     std::size_t start = 0;
@@ -143,15 +151,58 @@ std::vector<std::string> ProcessDescriptorReader::mappedPaths(pid_t pid) const {
     return paths;
 }
 
-std::vector<std::string> ProcessDescriptorReader::heldPaths(pid_t pid) const {
-    auto paths = openPaths(pid);
-    const std::set<std::string> open(paths.begin(), paths.end());
-    for (auto& path : mappedPaths(pid)) {
-        if (!open.contains(path)) {
-            paths.push_back(std::move(path));
+namespace {
+
+std::vector<std::string> united(std::vector<std::string> open, std::vector<std::string> mapped) {
+    const std::set<std::string> seen(open.begin(), open.end());
+    for (auto& path : mapped) {
+        if (!seen.contains(path)) {
+            open.push_back(std::move(path));
         }
     }
-    return paths;
+    return open;
+}
+
+// The kernel's flag of a kernel thread in the flags field of /proc/<pid>/stat.
+constexpr unsigned long kernelThreadFlag = 0x00200000;
+
+} // namespace
+
+std::vector<std::string> ProcessDescriptorReader::heldPaths(pid_t pid) const {
+    return united(openPaths(pid), mappedPaths(pid));
+}
+
+std::optional<std::vector<std::string>>
+ProcessDescriptorReader::heldPathsIfReadable(pid_t pid) const {
+    auto open = readOpenPaths(pid);
+    auto mapped = readMappedPaths(pid);
+    if ((!open || !mapped) && isRunningUserProcess(pid)) {
+        return std::nullopt;
+    }
+    return united(open.value_or(std::vector<std::string>()),
+                  mapped.value_or(std::vector<std::string>()));
+}
+
+// Whether the process is still there and is no kernel thread; what cannot be told counts as
+// one that is.
+bool ProcessDescriptorReader::isRunningUserProcess(pid_t pid) const {
+    const auto stat = SystemFiles::read(root_ + "/" + std::to_string(pid) + "/stat", procFileRules);
+    if (!stat) {
+        return SystemFiles::entryExists(root_ + "/" + std::to_string(pid));
+    }
+    // After the name in parentheses: state, ppid, pgrp, session, tty, tpgid, then the flags.
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos) {
+        return true;
+    }
+    const auto fields = SystemFiles::fields(std::string_view(*stat).substr(close + 1));
+    if (fields.size() < 7) {
+        return true;
+    }
+    unsigned long flags = 0;
+    const auto [end, error] =
+        std::from_chars(fields[6].data(), fields[6].data() + fields[6].size(), flags);
+    return error != std::errc() || (flags & kernelThreadFlag) == 0;
 }
 
 std::optional<std::string> ProcessDescriptorReader::executablePath(pid_t pid) const {

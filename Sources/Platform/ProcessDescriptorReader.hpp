@@ -26,6 +26,10 @@ public:
     std::vector<std::string> mappedPaths(pid_t pid) const;
     // What the process holds: `openPaths`, then those of `mappedPaths` not among them.
     std::vector<std::string> heldPaths(pid_t pid) const;
+    // `heldPaths`, or none when the process still runs but its descriptors or maps may not
+    // be read here (another user's program, or one that forbade it): it may hold anything.
+    // A kernel thread holds no file of a user's and answers what it shows.
+    std::optional<std::vector<std::string>> heldPathsIfReadable(pid_t pid) const;
     std::optional<std::string> executablePath(pid_t pid) const;
     // The kernel's short command name; none when empty or unreadable.
     std::optional<std::string> shortName(pid_t pid) const;
@@ -34,6 +38,10 @@ public:
     std::vector<std::string> arguments(pid_t pid) const;
 
 private:
+    std::optional<std::vector<std::string>> readOpenPaths(pid_t pid) const;
+    std::optional<std::vector<std::string>> readMappedPaths(pid_t pid) const;
+    bool isRunningUserProcess(pid_t pid) const;
+
     std::string root_;
 };
 

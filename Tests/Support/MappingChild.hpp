@@ -73,10 +73,16 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Lets it write its second byte and waits for it to end; true when it ended well.
-    bool finish() {
+    // Lets it write its second byte, without waiting for it (a process of another user may
+    // do this while the child is not its own).
+    void letWrite() const {
         const char byte = 'g';
         (void)!::write(goOn_, &byte, 1);
+    }
+
+    // Lets it write its second byte and waits for it to end; true when it ended well.
+    bool finish() {
+        letWrite();
         int status = 0;
         const bool ended = ::waitpid(pid_, &status, 0) == pid_;
         pid_ = -1;

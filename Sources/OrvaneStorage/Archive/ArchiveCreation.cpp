@@ -612,7 +612,10 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         throw;
     }
     const auto volume = platform::fileSystemType(*platform::SystemCalls::shared(), parentFD.get());
-    const bool changeTimeKept = volume && platform::keepsChangeTime(*volume);
+    // A program whose holdings cannot be read (another user's) may write through a shared
+    // page that is dirty already, which moves no time: only reading every file again tells.
+    const bool othersUnchecked = OpenFiles::survey().unreadProcesses > 0;
+    const bool stampsTell = volume && platform::keepsChangeTime(*volume) && !othersUnchecked;
     CheckedObjects checked;
     struct timespec checkStarted {};
     std::string placed;
@@ -626,7 +629,7 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         Packing packing(packed, started);
         packing.onDiskName = aside->asideName();
         packing.checked = &checked;
-        packing.changeTimeKept = changeTimeKept;
+        packing.changeTimeKept = stampsTell;
         verifyAgainstPacking(partial, manifest, parent, packing, stop, progress);
         while (true) {
             placed = destination(path);
@@ -657,14 +660,16 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         progress(Phase::removing, 0, 0);
     }
     const std::string asidePath = parent + "/" + aside->asideName();
-    RemovalPlan plan{
-        manifest,       parent,      aside->asideName(), checked, heldObjects(asidePath),
-        changeTimeKept, checkStarted};
+    RemovalPlan plan{manifest,   parent,      aside->asideName(), checked, heldObjects(asidePath),
+                     stampsTell, checkStarted};
     const auto kept = removeChecked(plan);
     syncFolder(parent);
     const auto stays = aside->putBack();
     if (!kept.empty() || stays) {
         result.problems.push_back(keptText(kept, stays));
+    }
+    if (othersUnchecked) {
+        result.notes.emplace_back(uncheckedOthersNote);
     }
     syncFolder(parent);
     result.removedOriginal = !entryExists(path) && !entryExists(asidePath);

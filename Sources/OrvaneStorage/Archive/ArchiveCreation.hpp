@@ -33,7 +33,14 @@ struct CreateResult {
     bool removedOriginal = false;
     // At most one text, when the item could not be removed completely.
     std::vector<std::string> problems;
+    // What the user should know of how the removal was checked (`uncheckedOthersNote`).
+    std::vector<std::string> notes;
 };
+
+// The note of a run while programs ran whose open and mapped files could not be read here.
+inline constexpr const char* uncheckedOthersNote =
+    "Programs of other users could not be checked for files they hold open or mapped, so "
+    "every file was read again before the original was removed.";
 
 // Below this much free space on the item's volume no archive is started.
 inline constexpr std::int64_t freeSpaceFloor = 64LL * 1024 * 1024;
@@ -56,7 +63,8 @@ std::string destination(const std::string& path);
 // in place the run goes to its end. The archive and its folder are on disk (fsync) before
 // anything of the item is removed, and only the objects the check compared with the archive
 // are removed, deepest first, each while it is still that object (inode, kind, size,
-// modification and change time, its content where those stamps could hide a write) and no
+// modification and change time, its content where those stamps could hide a write, and
+// every file's content while programs run whose holdings cannot be read here) and no
 // program holds it open or mapped; whatever stays is put back under the item's name and
 // named in `problems`. Sockets and device nodes are not archived and stay. A hidden partial
 // file is removed on every failure. `entries` makes the renames (tests make them fail).

@@ -129,17 +129,26 @@ bool isOwnProcess(pid_t pid, const ProcessFacts& facts) {
            lastComponent(*executable).starts_with("kestrin");
 }
 
-template <typename Consumer> void forEachOpenFile(const ProcessFacts& facts, Consumer&& consume) {
+// Hands every held path to `consume`; the number of processes that could not be read.
+template <typename Consumer>
+std::size_t forEachOpenFile(const ProcessFacts& facts, Consumer&& consume) {
+    std::size_t unread = 0;
     for (const pid_t pid : facts.processIDs()) {
         if (pid <= 0 || isOwnProcess(pid, facts)) {
             continue;
         }
-        for (const auto& path : facts.openPaths(pid)) {
+        const auto held = facts.openPaths(pid);
+        if (!held) {
+            ++unread;
+            continue;
+        }
+        for (const auto& path : *held) {
             if (!path.empty()) {
                 consume(pid, path);
             }
         }
     }
+    return unread;
 }
 
 } // namespace
@@ -150,7 +159,7 @@ ProcessFacts ProcessFacts::system() {
     facts.processIDs = [reader] { return reader->processIDs(); };
     // A mapped file is held as an open one is: a shared mapping writes into it after its
     // descriptor is closed, without moving its times.
-    facts.openPaths = [reader](pid_t pid) { return reader->heldPaths(pid); };
+    facts.openPaths = [reader](pid_t pid) { return reader->heldPathsIfReadable(pid); };
     facts.executablePath = [reader](pid_t pid) { return reader->executablePath(pid); };
     facts.shortName = [reader](pid_t pid) { return reader->shortName(pid); };
     facts.parentID = [reader](pid_t pid) { return reader->parentID(pid); };
@@ -188,8 +197,13 @@ bool isKestrins(pid_t pid, const ProcessFacts& facts) {
 }
 
 std::set<std::string> paths(const ProcessFacts& facts) {
-    std::set<std::string> result;
-    forEachOpenFile(facts, [&result](pid_t, const std::string& path) { result.insert(path); });
+    return survey(facts).paths;
+}
+
+Survey survey(const ProcessFacts& facts) {
+    Survey result;
+    result.unreadProcesses = forEachOpenFile(
+        facts, [&result](pid_t, const std::string& path) { result.paths.insert(path); });
     return result;
 }
 

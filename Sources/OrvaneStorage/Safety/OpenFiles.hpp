@@ -14,16 +14,18 @@
 // Which files running processes hold open, read from every process's descriptor table and
 // memory maps in one pass over the processes, and who those processes are, one line each for
 // the user. Nothing here fails: what cannot be read (a process that ended, another user's
-// process) contributes nothing, and a missing name, path or argument falls back as
-// `describe` says. No state is kept between calls.
+// process) contributes nothing, `survey` counts the processes that could not be read, and a
+// missing name, path or argument falls back as `describe` says. No state is kept between
+// calls.
 namespace orvane::OpenFiles {
 
 // The facts read of the running processes; `system()` reads them from /proc. Tests give
 // their own.
 struct ProcessFacts {
     std::function<std::vector<pid_t>()> processIDs;
-    // The files the process holds: its open descriptors and the files it has mapped.
-    std::function<std::vector<std::string>(pid_t)> openPaths;
+    // The files the process holds: its open descriptors and the files it has mapped; none
+    // when they could not be read (another user's program still running).
+    std::function<std::optional<std::vector<std::string>>(pid_t)> openPaths;
     std::function<std::optional<std::string>(pid_t)> executablePath;
     std::function<std::optional<std::string>(pid_t)> shortName;
     std::function<std::optional<pid_t>(pid_t)> parentID;
@@ -45,6 +47,14 @@ struct ProcessFacts {
 // exactly as the kernel reports it. Kestrin's own processes (this one, and its programs beside it,
 // such as a command-line scan) hold nothing in use here: they only read, and stop when asked.
 std::set<std::string> paths(const ProcessFacts& facts = ProcessFacts::system());
+
+// `paths`, and how many running processes (Kestrin's own left out) could not be read: they
+// may hold anything, and their writes through a shared mapping move no time of the file.
+struct Survey {
+    std::set<std::string> paths;
+    std::size_t unreadProcesses = 0;
+};
+Survey survey(const ProcessFacts& facts = ProcessFacts::system());
 
 // Every path each process holds open, handed to `visit` one at a time, as `paths` gathers
 // them (Kestrin's own processes left out).
