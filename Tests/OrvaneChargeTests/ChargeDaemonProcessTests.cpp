@@ -3,6 +3,7 @@
 #include "OrvaneCharge/ChargeProbe.hpp"
 #include "OrvaneCharge/Daemon/ChargeDaemonLoop.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/BuiltProgram.hpp"
 #include "Support/ReachableProgram.hpp"
 
@@ -12,7 +13,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <linux/fs.h>
 #include <linux/netlink.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -231,6 +234,73 @@ TEST_F(ChargeDaemonProcessTest, DaemonFollowsTheConfigurationAndReleasesOnSigter
         << output.standardError;
     EXPECT_NE(output.standardError.find(" 85% limit 80: above limit: charging paused\n"),
               std::string::npos);
+}
+
+// Paused at its limit when TLP comes with a threshold, installed and enabled: the daemon
+// hands charging back at once, a termination keeps it so, and "release" finds nothing left.
+TEST_F(ChargeDaemonProcessTest, StandingDownForTLPLetsTheBatteryChargeAgain) {
+    giveBehaviour("[auto] inhibit-charge force-discharge");
+    writeAttribute("charge_control_end_threshold", "100");
+    writeConfiguration("limit=80\n");
+    setPercent(80);
+    platform::LaunchOptions options;
+    options.environment = environment(folder.path());
+    platform::ChildProcess daemon(program(), {}, options);
+    ASSERT_TRUE(statusHas(R"("state":"active","reason":"limit reached: charging paused")"))
+        << status();
+    ASSERT_EQ(behaviour(), "inhibit-charge");
+
+    const auto install = [this](const std::string& relative, const std::string& text) {
+        const auto path = folder.path() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    };
+    install("etc/tlp.conf", "START_CHARGE_THRESH_BAT0=75\nSTOP_CHARGE_THRESH_BAT0=80\n");
+    install("usr/sbin/tlp", "");
+    install("etc/systemd/system/multi-user.target.wants/tlp.service", "");
+    // TLP writes its threshold; Kestrin's pause must not outlast the stand-down.
+    writeAttribute("charge_control_end_threshold", "80");
+    ASSERT_TRUE(statusHas(R"("state":"conflict","reason":"TLP")")) << status();
+    EXPECT_TRUE(statusHas(R"("charging_inhibited":0,"adapter_on":1,)")) << status();
+    EXPECT_EQ(behaviour(), "auto");
+    EXPECT_EQ(read(folder.path() / "sys/class/power_supply/BAT0/charge_control_end_threshold"),
+              "80\n");
+
+    daemon.terminate();
+    daemon.wait();
+    EXPECT_EQ(daemon.termination(), platform::Termination::exited(0));
+    EXPECT_EQ(behaviour(), "auto");
+
+    // A pause some earlier run left, with TLP still there: "release" lifts it.
+    giveBehaviour("auto [inhibit-charge] force-discharge");
+    const auto released = run({"release"});
+    EXPECT_EQ(released.status, 0) << released.errors;
+    EXPECT_EQ(behaviour(), "auto");
+}
+
+// A pause "release" cannot lift is a failure, said in one line, never a success.
+TEST_F(ChargeDaemonProcessTest, ReleaseFailsLoudlyWhenChargingStaysPaused) {
+    giveBehaviour("auto [inhibit-charge] force-discharge");
+    const auto attribute = folder.path() / "sys/class/power_supply/BAT0/charge_behaviour";
+    // Even root cannot write a file marked immutable.
+    platform::FileDescriptor fd(::open(attribute.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "this file system keeps no inode flags";
+    }
+    flags |= FS_IMMUTABLE_FL;
+    if (::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "the immutable flag cannot be set here (needs root)";
+    }
+    const auto released = run({"release"});
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags);
+    EXPECT_EQ(released.status, 1);
+    // The log line of the failed write, then the one sentence of the verb.
+    EXPECT_NE(released.errors.find("\nallowing charging again failed: write CHTE failed"),
+              std::string::npos)
+        << released.errors;
+    EXPECT_EQ(behaviour(), "auto [inhibit-charge] force-discharge\n");
 }
 
 // A hang-up or an interrupt ends the daemon as a termination does: charging restored, the

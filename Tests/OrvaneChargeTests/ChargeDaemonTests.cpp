@@ -163,6 +163,93 @@ TEST_F(ChargeDaemonTest, StandsDownForTheSystemsOwnLimiters) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "conflict cleared"), 1);
 }
 
+// Other limiters write thresholds only: standing down hands the battery back as Kestrin
+// found it, once, and leaves what they do afterwards alone.
+TEST_F(ChargeDaemonTest, StandingDownHandsTheBatteryBackOnce) {
+    giveKeys();
+    writeConfiguration("limit=80\ndischarge=1\n");
+    setPercent(90);
+    daemon().evaluate();
+    ASSERT_EQ(controller.keys["CHTE"].value[0], 1);
+    ASSERT_EQ(controller.keys["CH0I"].value[0], 1);
+    const auto plist = paths().otherLimiters[0].files.front();
+    std::filesystem::create_directories(plist.parent_path());
+    std::ofstream(plist) << "";
+    daemon().evaluate();
+    EXPECT_EQ(controller.keys["CHTE"].value[0], 0);
+    EXPECT_EQ(controller.keys["CH0I"].value[0], 0);
+    EXPECT_NE(status().find(R"("charging_inhibited":0,"adapter_on":1,)"), std::string::npos)
+        << status();
+
+    controller.keys["CHTE"].value[0] = 1; // the other limiter's own doing
+    daemon().evaluate();
+    EXPECT_EQ(controller.keys["CHTE"].value[0], 1) << "nothing touched once handed back";
+}
+
+// A hand-back that fails is tried again at the next pass, and said in the status.
+TEST_F(ChargeDaemonTest, AHandBackThatFailedIsTriedAgain) {
+    giveKeys();
+    writeConfiguration("limit=80\n");
+    setPercent(80);
+    daemon().evaluate();
+    ASSERT_EQ(controller.keys["CHTE"].value[0], 1);
+    controller.keys["CHTE"].ignoresWrites = true;
+    const auto plist = paths().otherLimiters[0].files.front();
+    std::filesystem::create_directories(plist.parent_path());
+    std::ofstream(plist) << "";
+    daemon().evaluate();
+    EXPECT_NE(status().find(R"("state":"conflict","reason":"AlDente")"), std::string::npos);
+    EXPECT_NE(status().find(R"("last_error":"write CHTE did not read back")"), std::string::npos)
+        << status();
+    controller.keys["CHTE"].ignoresWrites = false;
+    daemon().evaluate();
+    EXPECT_EQ(controller.keys["CHTE"].value[0], 0);
+}
+
+// Its own built-in limit goes when it stands down; one that someone else set since stays.
+TEST_F(ChargeDaemonTest, StandingDownReleasesOnlyItsOwnBuiltInLimit) {
+    limit->offered = std::vector<std::int64_t>{80, 100};
+    writeConfiguration("limit=80\n");
+    daemon().evaluate();
+    ASSERT_TRUE(limit->enabled);
+    const auto plist = paths().otherLimiters[0].files.front();
+    std::filesystem::create_directories(plist.parent_path());
+    std::ofstream(plist) << "";
+    daemon().evaluate();
+    EXPECT_FALSE(limit->enabled);
+    EXPECT_EQ(limit->calls.back(), "disable");
+    EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
+
+    std::filesystem::remove(plist);
+    daemon().evaluate();
+    ASSERT_TRUE(limit->enabled) << "set again once the other limiter is gone";
+    ASSERT_EQ(read(paths().nativeLimitRecord()), "80\n");
+    limit->limit = 90; // the other limiter's threshold
+    std::ofstream(plist) << "";
+    const auto calls = limit->calls.size();
+    daemon().evaluate();
+    EXPECT_EQ(limit->calls.size(), calls);
+    EXPECT_EQ(limit->limit, 90);
+    EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
+}
+
+// "release" undoes what Kestrin set whatever else is installed, and says when it cannot.
+TEST_F(ChargeDaemonTest, ReleaseAllowsChargingEvenBesideAnotherLimiter) {
+    giveKeys();
+    controller.keys["CHTE"].value[0] = 1;
+    const auto plist = paths().otherLimiters[2].files.front();
+    std::filesystem::create_directories(plist.parent_path());
+    std::ofstream(plist) << "";
+    std::string message;
+    EXPECT_EQ(daemon().release_all(message), 0) << message;
+    EXPECT_EQ(controller.keys["CHTE"].value[0], 0);
+
+    controller.keys["CHTE"].value[0] = 1;
+    controller.keys["CHTE"].ignoresWrites = true;
+    EXPECT_EQ(daemon().release_all(message), 1);
+    EXPECT_EQ(message, "allowing charging again failed: write CHTE did not read back");
+}
+
 TEST_F(ChargeDaemonTest, NativePassSetsTheSmallestOfferedLimitAtLeastTheTarget) {
     limit->offered = std::vector<std::int64_t>{80, 85, 90, 95, 100};
     writeConfiguration("limit=72\n");

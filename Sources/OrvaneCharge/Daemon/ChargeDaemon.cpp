@@ -123,8 +123,11 @@ void ChargeDaemon::evaluate() {
     if (const auto limiter = otherLimiter()) {
         if (!was_conflict_) {
             logLine(fmt::format("standing down: {} is installed", *limiter));
-            // The other limiter takes over; the machine is not left running from its battery.
-            smc_.set_adapter(1);
+            handed_back_ = false;
+        }
+        // Once handed back, nothing more is touched while the conflict lasts.
+        if (!handed_back_) {
+            handed_back_ = handBack();
         }
         was_conflict_ = true;
         state_name_ = "conflict";
@@ -326,13 +329,42 @@ int ChargeDaemon::write_status(int percent) {
     return AtomicFile::write(env_.paths.statusFile(), text, 0644) ? -1 : 0;
 }
 
-void ChargeDaemon::restoreCharging() {
-    if (!otherLimiter() && smc_.chargingKeysAvailable()) {
-        smc_.set_adapter(1);
-        smc_.set_charging(1);
-    } else if (smc_.adapterKeysAvailable()) {
-        smc_.set_adapter(1);
+bool ChargeDaemon::restoreCharging() {
+    if (smc_.chargingKeysAvailable()) {
+        const int adapter = smc_.set_adapter(1);
+        const int charging = smc_.set_charging(1);
+        return adapter >= 0 && charging >= 0;
     }
+    return !smc_.adapterKeysAvailable() || smc_.set_adapter(1) >= 0;
+}
+
+int ChargeDaemon::releaseOwnLimit(std::string& message) {
+    const int recorded = readNativeRecord();
+    if (recorded == 0) {
+        return 0;
+    }
+    int limit = 0;
+    int enabled = 0;
+    const bool read = native_.ov_native_state(limit, enabled, nullptr) == 0;
+    const bool someoneElses = read && (!enabled || limit != recorded);
+    if (!someoneElses && native_.ov_native_disable(&message) != 0) {
+        return 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(env_.paths.nativeLimitRecord(), ignored);
+    native_applied_ = 0;
+    return 0;
+}
+
+bool ChargeDaemon::handBack() {
+    bool done = restoreCharging();
+    std::string message;
+    if (releaseOwnLimit(message) != 0) {
+        setLastError(message);
+        logLine(message);
+        done = false;
+    }
+    return done;
 }
 
 void ChargeDaemon::prepareForSleep() {
@@ -348,16 +380,16 @@ void ChargeDaemon::on_term() {
 }
 
 int ChargeDaemon::release_all(std::string& message) {
-    restoreCharging();
-    if (readNativeRecord() == 0) {
+    const bool charging = restoreCharging();
+    std::string limitMessage;
+    const int limit = releaseOwnLimit(limitMessage);
+    if (charging && limit == 0) {
         return 0;
     }
-    if (native_.ov_native_disable(&message) != 0) {
-        return 1;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(env_.paths.nativeLimitRecord(), ignored);
-    return 0;
+    message = charging ? limitMessage
+                       : "allowing charging again failed: " + last_error_ +
+                             (limit != 0 ? "; " + limitMessage : std::string());
+    return 1;
 }
 
 std::string ChargeDaemon::modelIdentifier() const {

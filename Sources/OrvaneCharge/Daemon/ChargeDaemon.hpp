@@ -53,11 +53,10 @@ public:
 
     // Before sleep: the adapter on, unless another limiter is installed.
     void prepareForSleep();
-    // At the end: normal charging as far as the keys allow (the adapter at least, when
-    // another limiter is installed), then the status file is removed.
+    // At the end: normal charging as far as the keys allow, then the status file is removed.
     void on_term();
     // The "release" verb: normal charging, then the built-in limit the daemon set is
-    // turned off. 0, or 1 with `message` set when that failed.
+    // turned off. 0, or 1 with `message` set (one sentence) when either failed.
     int release_all(std::string& message);
 
     // The probe's one-line JSON object and its text form.
@@ -72,9 +71,17 @@ private:
     void logLine(const std::string& message) const;
     void evaluateInhibit(int percent);
     void evaluate_native(int percent);
-    // Charging allowed and the adapter on where the keys allow it; the adapter at least
-    // when another limiter is installed.
-    void restoreCharging();
+    // Charging allowed and the adapter on where the keys allow it, whoever else limits the
+    // battery: a pause Kestrin left would otherwise outlast it, since other limiters only set
+    // thresholds. False, with `last_error` set, when a write failed.
+    bool restoreCharging();
+    // Turns off the built-in limit the record says the daemon set, unless the battery now
+    // holds another one (someone else's); the record goes either way. 0, or 1 with
+    // `message` set when turning it off failed.
+    int releaseOwnLimit(std::string& message);
+    // Standing down: the battery as Kestrin found it (charging allowed, adapter on, its own
+    // limit off), so the other limiter finds nothing of Kestrin's in force. True when done.
+    bool handBack();
     int readNativeRecord() const;
     void writeNativeRecord(int limit) const;
     bool ensureStateDirectory() const;
@@ -92,6 +99,8 @@ private:
     std::string state_reason_;
     ChargeMechanism current_mech_ = ChargeMechanism::none;
     bool was_conflict_ = false;
+    // The battery was handed back in the conflict that lasts; until then each pass tries.
+    bool handed_back_ = false;
     std::string last_error_;
     int native_applied_ = -1;
     int native_failed_want_ = -1;
