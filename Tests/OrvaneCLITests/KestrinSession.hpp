@@ -98,10 +98,18 @@ public:
             launch.insert(launch.begin(), {"-c", std::to_string(oneAllowedProcessor()), program});
             program = "/usr/bin/taskset";
         }
+        return runProgram(program, launch, environment_, root_.path());
+    }
+
+    // `program` with `words`, as `run` runs the tool through its wrappers: what it gave.
+    static KestrinResult runProgram(const std::filesystem::path& program,
+                                    const std::vector<std::string>& words,
+                                    const std::vector<std::string>& environment,
+                                    const std::filesystem::path& workingDirectory) {
         platform::LaunchOptions options;
-        options.environment = environment_;
-        options.workingDirectory = root_.path();
-        platform::ChildProcess child(program, launch, options);
+        options.environment = environment;
+        options.workingDirectory = workingDirectory;
+        platform::ChildProcess child(program, words, options);
         const auto output = child.readOutput(platform::deadlineAfter(std::chrono::minutes(4)));
         child.waitFor(std::chrono::minutes(1));
         KestrinResult result;

@@ -32,6 +32,7 @@ AppPaths::UserDirectoryLookup lookupWith(std::map<std::string, std::string> vari
             return found->second;
         },
         [accountHome] { return accountHome; },
+        {},
     };
 }
 
@@ -59,6 +60,41 @@ TEST(AppPaths, DefaultRootFollowsTheUserDataFolder) {
         EXPECT_EQ(AppPaths::defaultPaths(lookupWith(test.variables, test.accountHome)).root,
                   test.root);
     }
+}
+
+// Root with another account's folders in its environment ("sudo -E") keeps its own data
+// folder; folders of its own, and every folder of an ordinary user, are taken as they are.
+TEST(AppPaths, RootKeepsItsOwnDataFolderBesideAnotherAccountsHome) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        fs::path othersFolder;
+        fs::path root;
+    };
+    const Case cases[] = {
+        {{{"HOME", "/home/ana"}}, "/home/ana", "/root/.local/share/Kestrin"},
+        {{{"XDG_DATA_HOME", "/home/ana/.local/share"}, {"HOME", "/root"}},
+         "/home/ana",
+         "/root/.local/share/Kestrin"},
+        {{{"HOME", "/srv/kestrin"}}, "/home/ana", "/srv/kestrin/.local/share/Kestrin"},
+    };
+    for (const auto& test : cases) {
+        auto lookup = lookupWith(test.variables, "/root");
+        lookup.isAnotherAccountsAsRoot = [folder = test.othersFolder](const fs::path& path) {
+            return path.string().starts_with(folder.string() + "/");
+        };
+        EXPECT_EQ(AppPaths::defaultPaths(lookup).root, test.root);
+    }
+}
+
+// The system's answer reads the owner of the nearest folder that exists, and only as root.
+TEST(AppPaths, SystemLookupKnowsAnotherAccountsFolderAsRoot) {
+    const auto isOthers = AppPaths::UserDirectoryLookup::system().isAnotherAccountsAsRoot;
+    TemporaryFolder folder;
+    const fs::path others = folder.path() / "ana";
+    fs::create_directories(others);
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), ::geteuid() == 0 ? 0 : -1);
+    EXPECT_EQ(isOthers(others / ".local/share/Kestrin"), ::geteuid() == 0);
+    EXPECT_FALSE(isOthers(folder.path() / "own/.local/share/Kestrin"));
 }
 
 TEST(AppPaths, SystemLookupFindsTheAccountHome) {

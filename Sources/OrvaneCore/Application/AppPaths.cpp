@@ -47,6 +47,23 @@ std::optional<std::string> passwordDatabaseHome() {
     }
 }
 
+// Root, and the nearest existing part of `folder` is owned by someone else.
+bool asRootInAnotherAccountsFolder(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) {
+        return false;
+    }
+    for (auto at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat status {};
+        if (::lstat(at.c_str(), &status) == 0) {
+            return status.st_uid != 0;
+        }
+        if (at == at.root_path()) {
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 AppPaths::UserDirectoryLookup AppPaths::UserDirectoryLookup::system() {
@@ -61,6 +78,7 @@ AppPaths::UserDirectoryLookup AppPaths::UserDirectoryLookup::system() {
             return std::string(value);
         },
         passwordDatabaseHome,
+        asRootInAnotherAccountsFolder,
     };
 }
 
@@ -69,17 +87,22 @@ AppPaths AppPaths::defaultPaths() {
 }
 
 AppPaths AppPaths::defaultPaths(const UserDirectoryLookup& lookup) {
+    const auto accountFolder = [&lookup] {
+        // With neither a home variable nor an account entry there is no user folder at all;
+        // "/" keeps the path absolute, and ensure then fails for an ordinary user, which the
+        // callers already handle.
+        return absolutePath(lookup.accountHome()).value_or("/") / ".local" / "share" / "Kestrin";
+    };
+    std::optional<std::filesystem::path> chosen;
     if (auto dataHome = absolutePath(lookup.environment("XDG_DATA_HOME"))) {
-        return AppPaths(*dataHome / "Kestrin");
+        chosen = *dataHome / "Kestrin";
+    } else if (auto home = absolutePath(lookup.environment("HOME"))) {
+        chosen = *home / ".local" / "share" / "Kestrin";
     }
-    auto home = absolutePath(lookup.environment("HOME"));
-    if (!home) {
-        home = absolutePath(lookup.accountHome());
+    if (!chosen || (lookup.isAnotherAccountsAsRoot && lookup.isAnotherAccountsAsRoot(*chosen))) {
+        return AppPaths(accountFolder());
     }
-    // With neither a home variable nor an account entry there is no user folder at all;
-    // "/" keeps the path absolute, and ensure then fails for an ordinary user, which the
-    // callers already handle.
-    return AppPaths(home.value_or("/") / ".local" / "share" / "Kestrin");
+    return AppPaths(*chosen);
 }
 
 void AppPaths::ensureRoot() const {

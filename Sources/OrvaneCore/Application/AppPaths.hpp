@@ -19,6 +19,9 @@ struct AppPaths {
         std::function<std::optional<std::string>(const std::string& name)> environment;
         // The home folder of the account database's entry for the current user.
         std::function<std::optional<std::string>()> accountHome;
+        // Whether this process runs as root while `folder` (the nearest part of it that
+        // exists) belongs to another account, as under "sudo -E"; empty: never.
+        std::function<bool(const std::filesystem::path& folder)> isAnotherAccountsAsRoot;
 
         static UserDirectoryLookup system();
     };
@@ -27,7 +30,9 @@ struct AppPaths {
     explicit AppPaths(std::filesystem::path root) : root(std::move(root)) {}
 
     // The user's data folder ($XDG_DATA_HOME when it is an absolute path, otherwise
-    // ~/.local/share) with "Kestrin" appended. Computed on each call; never fails.
+    // ~/.local/share) with "Kestrin" appended. Root whose environment names another account's
+    // folder keeps its own (the account home's), so that no file of root's lands in that
+    // account's data folder and locks its owner out. Computed on each call; never fails.
     static AppPaths defaultPaths();
     static AppPaths defaultPaths(const UserDirectoryLookup& lookup);
 
