@@ -1,3 +1,4 @@
+#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 #include "RescanTestSupport.hpp"
 
 #include <atomic>
@@ -148,6 +149,48 @@ TEST(StorageReconcile, AVanishedFolderIsDroppedInEveryWayItIsMarked) {
 
         const ReconcileResult result = scanner.reconcile(minimum, way.threshold);
         EXPECT_EQ(result.unreadable, 0);
+        EXPECT_TRUE(f.index->dirtyPaths().empty());
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+    }
+}
+
+// The marks the watcher itself leaves for a folder removed with its files and subfolders,
+// settled however they come: the folder leaves the index and is never called unreadable.
+TEST(StorageReconcile, AFolderRemovedUnderTheWatcherIsDroppedAndNeverUnreadable) {
+    for (const std::int64_t threshold : {noFullRescan, std::int64_t{0}}) {
+        SCOPED_TRACE(threshold == 0 ? "one walk of the roots" : "mark by mark");
+        ScanFixture f;
+        buildTree(f);
+        f.tree.writeFile("gone/small", 10);
+        f.tree.writeFile("gone/inner/other", 6000);
+        const StorageScanner scanner = walkedScanner(f, minimum);
+        FSEventsWatcher watcher(f.index);
+        watcher.start({f.root}, 0.05);
+        fs::remove_all(f.at("gone"));
+        watcher.flush();
+        ASSERT_FALSE(f.index->dirtyPaths().empty());
+
+        const ReconcileResult result = scanner.reconcile(minimum, threshold);
+        watcher.stop();
+        EXPECT_EQ(result.unreadable, 0);
+        EXPECT_FALSE(f.row("gone"));
+        EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
+    }
+}
+
+// A subtree walked again without any change writes no row of it, yet was read and settled:
+// its mark goes and nothing is reported unreadable, mark by mark or in one walk of the roots.
+TEST(StorageReconcile, AnUnchangedSubtreeWalkedAgainIsSettled) {
+    for (const std::int64_t threshold : {noFullRescan, std::int64_t{0}}) {
+        SCOPED_TRACE(threshold == 0 ? "one walk of the roots" : "mark by mark");
+        ScanFixture f;
+        buildTree(f);
+        const StorageScanner scanner = walkedScanner(f, minimum);
+        f.index->markDirty(std::vector<DirtyMark>{{f.at("keep"), true}, {f.at("sub"), true}},
+                           Date(1));
+
+        EXPECT_EQ(scanner.reconcile(minimum, threshold),
+                  (ReconcileResult{0, threshold == 0 ? 1 : 2, 0, 0}));
         EXPECT_TRUE(f.index->dirtyPaths().empty());
         EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, minimum));
     }

@@ -27,12 +27,14 @@ ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPre
 }
 
 ScanSummary StorageScanner::walk(const ScanRequest& request, const CancelPredicate& isCancelled,
-                                 const ProgressCallback& progress, LinkSightings* sightings) const {
+                                 const ProgressCallback& progress, LinkSightings* sightings,
+                                 std::vector<std::string>* committedRoots) const {
     const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_,
                                       ScanWalk::defaultReadAheadThreads()};
     ScanSummary summary = [&] {
         ScanWalk walk(*index_, request, settings, isCancelled, progress);
         walk.noteSightingsIn(sightings);
+        walk.noteCommittedRootsIn(committedRoots);
         return walk.run();
     }();
     // The walk's threads have ended; what they freed would otherwise stay with the process.

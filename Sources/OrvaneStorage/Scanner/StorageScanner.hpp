@@ -101,9 +101,11 @@ public:
                               const CancelPredicate& isCancelled = {}) const;
 
 private:
-    // scanSync, noting in `sightings` (when given) the names of files with several links met.
+    // scanSync, noting in `sightings` (when given) the names of files with several links met,
+    // and in `committedRoots` (when given) the roots it committed.
     ScanSummary walk(const ScanRequest& request, const CancelPredicate& isCancelled,
-                     const ProgressCallback& progress, LinkSightings* sightings) const;
+                     const ProgressCallback& progress, LinkSightings* sightings,
+                     std::vector<std::string>* committedRoots = nullptr) const;
     // rescanDirectory, noting the files with several links met or taken out in `sightings`.
     std::int64_t rescanFolder(std::string_view path, std::int64_t minIndexedFileSize,
                               LinkSightings& sightings) const;

@@ -159,8 +159,8 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
         return 0;
     }
     LinkSightings walked;
-    const ScanSummary summary =
-        walk(rescanRequest(subfolders, minIndexedFileSize), {}, {}, &walked);
+    std::vector<std::string> committed;
+    walk(rescanRequest(subfolders, minIndexedFileSize), {}, {}, &walked, &committed);
     sightings.merge(walked);
     // A walk commits every root it can open, denied or not; one it could not open is still
     // there (a vanished one is simply gone) and is recorded as the walk records a folder it
@@ -168,8 +168,7 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     std::vector<std::string> unread;
     const SafeFS fs(calls_);
     for (const std::string& subfolder : subfolders) {
-        const std::optional<IndexedItem> row = index_->itemAtExactPath(subfolder);
-        if (row && row->scannedAt == summary.startedAt) {
+        if (std::find(committed.begin(), committed.end(), subfolder) != committed.end()) {
             continue;
         }
         try {
@@ -324,11 +323,17 @@ ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
     LinkSightings sightings;
     Reconciler::Scanning scanning;
     scanning.walk = [&](std::vector<std::string> roots) {
-        return scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled);
+        Reconciler::Walked walked;
+        walked.summary = walk(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled, {},
+                              nullptr, &walked.committedRoots);
+        return walked;
     };
     scanning.walkSubtree = [&](const std::string& folder) {
         sightings.noteKnown(index_->hardLinkNames(folder));
-        return walk(rescanRequest({folder}, minIndexedFileSize), isCancelled, {}, &sightings);
+        Reconciler::Walked walked;
+        walked.summary = walk(rescanRequest({folder}, minIndexedFileSize), isCancelled, {},
+                              &sightings, &walked.committedRoots);
+        return walked;
     };
     scanning.removeSubtree = [&](const std::string& folder) {
         sightings.noteKnown(index_->hardLinkNames(folder));

@@ -16,15 +16,13 @@ bool relates(const std::string& mark, const std::string& root) {
     return PathUtil::isSameOrInside(mark, root) || PathUtil::isSameOrInside(root, mark);
 }
 
-// Whether the walk that produced `summary` committed `root`: every row of a walk carries
-// the walk's start as its scan time, and a root that could not be opened, or whose walk
-// was cancelled, keeps the row (or the absence of one) it had before.
-bool committed(const StorageIndex& index, const ScanSummary& summary, const std::string& root) {
-    const std::optional<IndexedItem> row = index.itemAtExactPath(root);
-    return row && row->scannedAt == summary.startedAt;
-}
-
 } // namespace
+
+// A root that could not be opened, or whose walk was cancelled, is not among them: it keeps
+// the rows (or the absence of rows) it had before.
+bool Reconciler::Walked::committed(const std::string& root) const {
+    return std::find(committedRoots.begin(), committedRoots.end(), root) != committedRoots.end();
+}
 
 Reconciler::Reconciler(StorageIndex& index, Scanning scanning, SafeFS fs,
                        const std::function<bool()>& isCancelled)
@@ -61,11 +59,12 @@ void Reconciler::rescanRoots(const std::vector<DirtyMark>& marks) {
             related.push_back(root);
         }
     }
-    const ScanSummary summary = scanning_.walk(related);
+    const Walked walked = scanning_.walk(related);
+    const ScanSummary& summary = walked.summary;
 
     std::vector<std::string> unwalked;
     for (const std::string& root : summary.roots) {
-        if (committed(index_, summary, root)) {
+        if (walked.committed(root)) {
             ++result_.subtreesRescanned;
         } else {
             unwalked.push_back(root);
@@ -144,11 +143,11 @@ Reconciler::Step Reconciler::walkSubtree(const IndexedItem& folder) {
         return Step::done;
     }
     fd->reset(); // the walk opens it again, with the gate held
-    const ScanSummary summary = scanning_.walkSubtree(folder.path);
-    if (summary.cancelled) {
+    const Walked walked = scanning_.walkSubtree(folder.path);
+    if (walked.summary.cancelled) {
         return Step::stopped;
     }
-    if (!committed(index_, summary, folder.path)) {
+    if (!walked.committed(folder.path)) {
         ++result_.unreadable; // closed between our look and the walk's open
         return Step::kept;
     }

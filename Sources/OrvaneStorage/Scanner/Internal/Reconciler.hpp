@@ -23,12 +23,20 @@ namespace orvane {
 // the next pass. Rows are removed only for folders that are really gone.
 class Reconciler {
 public:
+    // What a walk reports, with the roots it committed (an unchanged root rewrites no row).
+    struct Walked {
+        ScanSummary summary;
+        std::vector<std::string> committedRoots;
+
+        bool committed(const std::string& root) const;
+    };
+
     // The steps of the scanner that reconciling takes.
     struct Scanning {
         // Walks these roots, one commit each, polling the reconciler's cancel predicate.
-        std::function<ScanSummary(std::vector<std::string> roots)> walk;
+        std::function<Walked(std::vector<std::string> roots)> walk;
         // Walks one indexed folder, as `walk` does, for a recursive mark on it.
-        std::function<ScanSummary(const std::string& folder)> walkSubtree;
+        std::function<Walked(const std::string& folder)> walkSubtree;
         // Takes the rows of a folder that is gone out of the index, as
         // StorageIndex::removeSubtree does.
         std::function<void(const std::string& folder)> removeSubtree;

@@ -584,6 +584,9 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
                                 summary_.deniedDirectories - deniedAtRootStart_};
     }
     writer_.commit(rootRow, std::move(record), hardLinks_.takeNames(), changesOnly_);
+    if (committedRoots_ != nullptr) {
+        committedRoots_->push_back(rootRow.path);
+    }
 }
 
 void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) {

@@ -82,6 +82,9 @@ public:
     // Notes every name of a file with several links the walk meets in `sightings`, which
     // must outlive run(); before run().
     void noteSightingsIn(LinkSightings* sightings) { hardLinks_.noteSightingsIn(sightings); }
+    // Adds the path of every root committed to `roots`, which must outlive run(); before
+    // run(). An unchanged root writes no row, so its row's scan time cannot tell.
+    void noteCommittedRootsIn(std::vector<std::string>* roots) { committedRoots_ = roots; }
 
     // Runs the walk once. Throws the index's database errors (id reservation, staging,
     // commit) unchanged; a cancellation returns normally with `cancelled` set.
@@ -192,6 +195,7 @@ private:
     // What the walk files of the folders it reads itself.
     FiledListing filed_;
     HardLinkLedger hardLinks_;
+    std::vector<std::string>* committedRoots_ = nullptr;
     RowBatch staging_;
     std::vector<std::string> gone_;
     // The root being walked has a row already, so rows keep their ids and only the rows
