@@ -300,6 +300,34 @@ TEST(StorageHardLinkRescans, ARescanOfAFileThatChangedSizeRefreshesItsOtherNames
                    const std::string& rescanned) { scanner.rescanDirectory(rescanned, mebibyte); });
 }
 
+// A file with two names changes length within its last block: its blocks stay as they were,
+// yet its other name's folder, and every folder above, must show the new length, as a fresh
+// walk does (1,000 bytes cut to 100 or grown to 3,000 in one 4 KiB block, and the same near
+// the end of a larger file).
+TEST(StorageHardLinkRescans, ALinkedFileResizedWithinItsLastBlockRefreshesItsOtherNames) {
+    const auto build = [](std::size_t start) {
+        return [start](const ScanFixture& f, std::size_t bytes) {
+            f.tree.makeFolder("a");
+            f.tree.makeFolder("b");
+            f.tree.writeFile("a/f", bytes - 4096 + start);
+            fs::create_hard_link(f.at("a/f"), f.at("b/g"));
+        };
+    };
+    const auto resize = [](std::size_t start, std::size_t end) {
+        return [start, end](const ScanFixture& f) {
+            fs::resize_file(f.at("a/f"), fs::file_size(f.at("a/f")) - start + end);
+        };
+    };
+    const LinkRound rounds[] = {
+        {"cut to 100 bytes", build(1000), resize(1000, 100), "a"},
+        {"grown to 3,000 bytes", build(1000), resize(1000, 3000), "a"},
+        {"cut, the other name's folder rescanned", build(1000), resize(1000, 100), "b"},
+    };
+    expectEachRoundEndsAsAFreshWalk(
+        rounds, [](const StorageScanner& scanner, const ScanFixture&,
+                   const std::string& rescanned) { scanner.rescanDirectory(rescanned, mebibyte); });
+}
+
 // The same through recursive marks, which walk or remove a whole subtree.
 TEST(StorageHardLinkRescans, AReconcileOfASubtreeAfterNamesCameOrWentEqualsAFreshWalk) {
     const auto build = [](const char* second) {

@@ -202,7 +202,7 @@ protected:
         index->markDirty("/d", true, Date(1));
         index->recordWatchGap(Date(1), Date(2), "restart");
         index->setMeta("next_id", "100");
-        index->recordHardLinks(std::vector{HardLinkName{"/d/f", 1, 2, true, 4096, 4096}});
+        index->recordHardLinks(std::vector{HardLinkName{"/d/f", 1, 2, true, 4096, 4096, 4000}});
     }
 
     static constexpr const char* tables[] = {"items",      "staging", "roots",     "dirty",

@@ -32,7 +32,7 @@ TEST_F(StorageIndexReads, OpensItsOwnFileAtTheLatestVersionWithAnEmptyStagingTab
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "storage-index.sqlite"));
     EXPECT_EQ(
         db().scalar("SELECT version FROM schema_version WHERE component = ?", {"storage-index"}),
-        SQLValue(5));
+        SQLValue(6));
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('items_path', "
                           "'items_parent', 'items_kind_size', 'items_dirname')"),
               SQLValue(4));

@@ -18,6 +18,9 @@ struct HardLinkName {
     // The file's own allocated and private bytes, what a name given the count adds.
     std::int64_t allocated = 0;
     std::optional<std::int64_t> privateSize;
+    // The file's length, which every name's folder counts; unknown for a name recorded by an
+    // earlier build.
+    std::optional<std::int64_t> logical;
 
     friend bool operator==(const HardLinkName&, const HardLinkName&) = default;
 };

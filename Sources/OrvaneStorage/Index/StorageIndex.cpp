@@ -92,25 +92,26 @@ constexpr std::string_view markDirtySQL =
 constexpr std::string_view makeLinksStagingSQL =
     "CREATE TEMP TABLE IF NOT EXISTS staging_links (path TEXT NOT NULL, dev INTEGER NOT NULL, "
     "inode INTEGER NOT NULL, counted INTEGER NOT NULL, allocated INTEGER NOT NULL, private "
-    "INTEGER)";
+    "INTEGER, logical INTEGER)";
 constexpr std::string_view linksStagingCacheSQL = "PRAGMA temp.cache_size=-256";
 
 constexpr std::string_view insertStagedLinkSQL =
-    "INSERT INTO temp.staging_links (path, dev, inode, counted, allocated, private) VALUES (?, "
-    "?, ?, ?, ?, ?)";
+    "INSERT INTO temp.staging_links (path, dev, inode, counted, allocated, private, logical) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 // In path order, so that the names join the table's key in order.
 constexpr std::string_view recordStagedLinksSQL =
-    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private) SELECT "
-    "path, dev, inode, counted, allocated, private FROM temp.staging_links ORDER BY path";
+    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private, logical) "
+    "SELECT path, dev, inode, counted, allocated, private, logical FROM temp.staging_links "
+    "ORDER BY path";
 
 // Only the names that are new or changed: an unchanged rescan writes none.
 constexpr std::string_view recordChangedStagedLinksSQL =
-    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private) SELECT "
-    "s.path, s.dev, s.inode, s.counted, s.allocated, s.private FROM temp.staging_links AS s "
-    "WHERE NOT EXISTS (SELECT 1 FROM hard_links AS h WHERE h.path = s.path AND h.dev = s.dev "
-    "AND h.inode = s.inode AND h.counted = s.counted AND h.allocated = s.allocated AND "
-    "h.private IS s.private) ORDER BY s.path";
+    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private, logical) "
+    "SELECT s.path, s.dev, s.inode, s.counted, s.allocated, s.private, s.logical FROM "
+    "temp.staging_links AS s WHERE NOT EXISTS (SELECT 1 FROM hard_links AS h WHERE h.path = "
+    "s.path AND h.dev = s.dev AND h.inode = s.inode AND h.counted = s.counted AND h.allocated = "
+    "s.allocated AND h.private IS s.private AND h.logical IS s.logical) ORDER BY s.path";
 
 constexpr std::string_view setMetaSQL =
     "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
@@ -719,13 +720,14 @@ void StorageIndex::stageLinkRows(std::span<const HardLinkName> names) {
     db_->execute(makeLinksStagingSQL);
     db_->execute(linksStagingCacheSQL);
     for (const HardLinkName& name : names) {
-        const SQLValueView values[] = {SQLValueView(std::string_view(name.path)),
-                                       SQLValueView(name.dev),
-                                       SQLValueView(static_cast<std::int64_t>(name.inode)),
-                                       SQLValueView(std::int64_t{name.counted ? 1 : 0}),
-                                       SQLValueView(name.allocated),
-                                       name.privateSize ? SQLValueView(*name.privateSize)
-                                                        : SQLValueView(nullptr)};
+        const SQLValueView values[] = {
+            SQLValueView(std::string_view(name.path)),
+            SQLValueView(name.dev),
+            SQLValueView(static_cast<std::int64_t>(name.inode)),
+            SQLValueView(std::int64_t{name.counted ? 1 : 0}),
+            SQLValueView(name.allocated),
+            name.privateSize ? SQLValueView(*name.privateSize) : SQLValueView(nullptr),
+            name.logical ? SQLValueView(*name.logical) : SQLValueView(nullptr)};
         db_->executeViews(insertStagedLinkSQL, values);
     }
 }
@@ -782,30 +784,31 @@ bool StorageIndex::hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const
 std::vector<HardLinkName> StorageIndex::hardLinkNames(std::string_view path) const {
     const Subtree scope = subtreeClause(path);
     std::vector<HardLinkName> names;
-    db_->forEachRow("SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition,
-                    scope.params, [&names](const Row& row) {
-                        names.push_back(HardLinkName{
-                            RowDecoding::textOr(row["path"], ""),
-                            RowDecoding::integerOr(row["dev"], 0),
-                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                            RowDecoding::integerOr(row["counted"], 0) != 0, 0, std::nullopt});
-                    });
+    db_->forEachRow(
+        "SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition, scope.params,
+        [&names](const Row& row) {
+            names.push_back(HardLinkName{
+                RowDecoding::textOr(row["path"], ""), RowDecoding::integerOr(row["dev"], 0),
+                static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                RowDecoding::integerOr(row["counted"], 0) != 0, 0, std::nullopt, std::nullopt});
+        });
     return names;
 }
 
 std::vector<HardLinkName> StorageIndex::hardLinkNamesOf(std::int64_t dev,
                                                         std::uint64_t inode) const {
     std::vector<HardLinkName> names;
-    db_->forEachRow(
-        "SELECT path, dev, inode, counted, allocated, private FROM hard_links "
-        "WHERE dev = ? AND inode = ? ORDER BY path",
-        {dev, static_cast<std::int64_t>(inode)}, [&names](const Row& row) {
-            names.push_back(HardLinkName{
-                RowDecoding::textOr(row["path"], ""), RowDecoding::integerOr(row["dev"], 0),
-                static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                RowDecoding::integerOr(row["counted"], 0) != 0,
-                RowDecoding::integerOr(row["allocated"], 0), row["private"].intValue()});
-        });
+    db_->forEachRow("SELECT path, dev, inode, counted, allocated, private, logical FROM hard_links "
+                    "WHERE dev = ? AND inode = ? ORDER BY path",
+                    {dev, static_cast<std::int64_t>(inode)}, [&names](const Row& row) {
+                        names.push_back(HardLinkName{
+                            RowDecoding::textOr(row["path"], ""),
+                            RowDecoding::integerOr(row["dev"], 0),
+                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                            RowDecoding::integerOr(row["counted"], 0) != 0,
+                            RowDecoding::integerOr(row["allocated"], 0), row["private"].intValue(),
+                            row["logical"].intValue()});
+                    });
     return names;
 }
 
@@ -856,7 +859,8 @@ std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
     // One range of the path index, read in its order: the subtree's own condition is two
     // ranges, which SQLite would sort again, in a temporary file. The range holds siblings
     // such as path + "-x" too, which are passed over.
-    std::string range = "SELECT path, dev, inode, counted, allocated, private FROM hard_links";
+    std::string range =
+        "SELECT path, dev, inode, counted, allocated, private, logical FROM hard_links";
     std::vector<SQLValue> bounds;
     if (std::optional<PathUtil::SubtreeRange> below = PathUtil::subtreeRange(path)) {
         range += " WHERE path >= ? AND path < ?";
@@ -872,12 +876,17 @@ std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
                           static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
                           RowDecoding::integerOr(row["counted"], 0) != 0,
                           RowDecoding::integerOr(row["allocated"], 0),
+                          std::nullopt,
                           std::nullopt};
         if (const auto* bytes = std::get_if<std::int64_t>(&row["private"].storage())) {
             name.privateSize = *bytes;
         }
+        if (const auto* bytes = std::get_if<std::int64_t>(&row["logical"].storage())) {
+            name.logical = *bytes;
+        }
         if (name.counted) {
-            released.push_back(HardLinkName{{}, name.dev, name.inode, true, 0, std::nullopt});
+            released.push_back(
+                HardLinkName{{}, name.dev, name.inode, true, 0, std::nullopt, std::nullopt});
         }
         while (next != met.end() && (*next)->path < name.path) {
             written.push_back(*next++);
@@ -916,6 +925,7 @@ std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(std::string_v
                             static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
                             true,
                             0,
+                            std::nullopt,
                             std::nullopt});
                     });
     db_->execute("DELETE FROM hard_links WHERE " + scope.condition +
@@ -929,9 +939,9 @@ std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(std::string_v
 void StorageIndex::recordHardLinks(std::span<const HardLinkName> names) {
     for (const HardLinkName& name : names) {
         db_->execute("INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, "
-                     "private) VALUES (?, ?, ?, ?, ?, ?)",
+                     "private, logical) VALUES (?, ?, ?, ?, ?, ?, ?)",
                      {name.path, name.dev, static_cast<std::int64_t>(name.inode),
-                      name.counted ? 1 : 0, name.allocated, name.privateSize});
+                      name.counted ? 1 : 0, name.allocated, name.privateSize, name.logical});
     }
 }
 

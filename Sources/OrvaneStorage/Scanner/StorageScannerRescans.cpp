@@ -211,11 +211,14 @@ std::set<std::string> StorageScanner::foldersOfStaleNames(const LinkSightings& s
                 status.st_ino != name.inode || !S_ISREG(status.st_mode)) {
                 continue; // gone or replaced: its own folder's rescan settles it
             }
+            // Its folder counts the file's length as well as its blocks: a change within the
+            // last block leaves the blocks as they were.
             const std::optional<IndexedItem> row = index_->itemAtExactPath(name.path);
             const bool stale =
                 row ? row->logicalSize != static_cast<std::int64_t>(status.st_size) ||
                           row->modified.wholeSeconds() != status.st_mtim.tv_sec
-                    : name.allocated != static_cast<std::int64_t>(status.st_blocks) * 512;
+                    : name.logical != static_cast<std::int64_t>(status.st_size) ||
+                          name.allocated != static_cast<std::int64_t>(status.st_blocks) * 512;
             if (stale) {
                 if (const auto folder = PathUtil::parent(name.path)) {
                     folders.insert(*folder);

@@ -84,6 +84,9 @@ CREATE INDEX hard_links_file ON hard_links(dev, inode);
 DROP INDEX IF EXISTS items_kind_size;
 CREATE INDEX items_kind_size ON items(allocated DESC) WHERE kind = 0;
 )sql",
+        // 6: the length of a file with several links, which its other names' folders count even
+        // when its blocks stay the same.
+        "ALTER TABLE hard_links ADD COLUMN logical INTEGER;",
     };
     return scripts;
 }

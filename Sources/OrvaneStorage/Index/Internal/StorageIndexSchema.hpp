@@ -13,7 +13,8 @@ inline constexpr const char* component = "storage-index";
 const std::vector<std::string>& migrations();
 
 // The oldest version whose tables every operation reads right without the later scripts,
-// which change only how rows are found: a file of it that cannot be written opens as it is.
+// which change only how rows are found, or (6) add a column of `hard_links` that only the
+// rescans read, which write: a file of it that cannot be written opens as it is.
 inline constexpr std::int64_t oldestVersionReadAsItIs = 4;
 
 } // namespace orvane::StorageIndexSchema

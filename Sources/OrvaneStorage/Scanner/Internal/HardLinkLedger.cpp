@@ -34,8 +34,8 @@ bool HardLinkLedger::countsHere(const RawEntry& entry, const std::string& path) 
     if (sightings_ != nullptr) {
         sightings_->noteName(LinkSightings::File{entry.dev, entry.inode}, entry.nlink, known);
     }
-    names_.push_back(
-        HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated, entry.privateSize});
+    names_.push_back(HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated,
+                                  entry.privateSize, entry.logical});
     return counts;
 }
 
