@@ -12,4 +12,8 @@ namespace orvane::platform {
 std::optional<std::string> readBoundedRegularFile(const std::string& path,
                                                   std::size_t maximumBytes);
 
+// The first `maximumBytes` of such a regular file, whatever its size (all of it when it is
+// shorter), opened the same way. Nothing for anything else or any failure.
+std::optional<std::string> readRegularFileHead(const std::string& path, std::size_t maximumBytes);
+
 } // namespace orvane::platform

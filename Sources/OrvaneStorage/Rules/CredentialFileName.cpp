@@ -1,12 +1,11 @@
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 
 #include "OrvaneCore/Text/LetterCase.hpp"
-#include "Platform/FileDescriptor.hpp"
-#include "Platform/FullIO.hpp"
+#include "Platform/BoundedFileRead.hpp"
 
 #include <algorithm>
 #include <array>
-#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orvane::CredentialFileName {
 
@@ -14,10 +13,18 @@ namespace {
 
 constexpr std::array<std::string_view, 4> passwordDatabases{".kdbx", ".kdb", ".psafe3", ".1pif"};
 constexpr std::array<std::string_view, 2> certificateShaped{".pem", ".key"};
+constexpr std::array<std::string_view, 3> keyContainers{".ppk", ".p12", ".pfx"};
+constexpr std::array<std::string_view, 4> passwordFiles{".netrc", ".pgpass", ".my.cnf",
+                                                        ".git-credentials"};
 constexpr std::array<std::string_view, 3> examples{".example", ".sample", ".template"};
 constexpr std::array<std::string_view, 9> dataExtensions{"",      ".json", ".db",  ".toml", ".xml",
                                                          ".yaml", ".yml",  ".ini", ".conf"};
-constexpr std::size_t inspectedBytes = 65536;
+// Where a certificate file may keep its key after a chain of certificates.
+constexpr std::size_t certificateHeadBytes = 65536;
+// A key file of any name is small; a larger file is never read for one.
+constexpr std::size_t keyFileBytes = 65536;
+// Where a key file of any name shows what it is.
+constexpr std::size_t keyHeadBytes = 4096;
 
 template <std::size_t Count>
 bool endsWithAny(std::string_view text, const std::array<std::string_view, Count>& endings) {
@@ -29,35 +36,31 @@ bool isCertificateShaped(std::string_view lower) {
     return endsWithAny(lower, certificateShaped);
 }
 
-bool holdsPrivateKey(const std::string& path) {
-    const platform::FileDescriptor file(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file) {
-        return false;
-    }
-    std::string head(inspectedBytes, '\0');
-    const ssize_t got = platform::FullIO::read(file.get(), head.data(), head.size());
-    if (got < 0) {
-        return false;
-    }
-    head.resize(static_cast<std::size_t>(got));
-    return head.find("PRIVATE KEY-----") != std::string::npos;
+// The line of `text` that begins at `start`, without its end of line.
+std::string_view lineAt(std::string_view text, std::size_t start) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
 } // namespace
 
 bool isCredentialName(std::string_view name) {
     const std::string lower = lowercased(name);
-    if (endsWithAny(lower, passwordDatabases) || isCertificateShaped(lower)) {
+    if (endsWithAny(lower, passwordDatabases) || isCertificateShaped(lower) ||
+        endsWithAny(lower, keyContainers)) {
         return true;
     }
     if (lower.starts_with("id_") && lower.size() > 3 && lower.find('.') == std::string::npos) {
         return true;
     }
-    if (lower == ".netrc" || lower == ".env") {
+    if (std::find(passwordFiles.begin(), passwordFiles.end(), lower) != passwordFiles.end() ||
+        lower == ".env") {
         return true;
     }
     if (lower.starts_with(".env.") && !endsWithAny(lower, examples)) {
+        return true;
+    }
+    if (lower.find("credentials") != std::string::npos && lower.ends_with(".json")) {
         return true;
     }
     if (lower.starts_with("credentials")) {
@@ -68,11 +71,50 @@ bool isCredentialName(std::string_view name) {
     return false;
 }
 
-bool holdsCredentials(const std::string& path, std::string_view name) {
-    if (!isCredentialName(name)) {
+bool headHoldsPrivateKey(std::string_view head) {
+    for (std::size_t at = 0; at < head.size();) {
+        const std::string_view line = lineAt(head, at);
+        if (line.starts_with("PuTTY-User-Key-File-")) {
+            return true;
+        }
+        if (line.starts_with("-----BEGIN ") &&
+            (line.ends_with("PRIVATE KEY-----") || line.ends_with("PRIVATE KEY BLOCK-----"))) {
+            return true;
+        }
+        const std::size_t next = head.find('\n', at);
+        if (next == std::string_view::npos) {
+            break;
+        }
+        at = next + 1;
+    }
+    return false;
+}
+
+bool holdsCredentials(const std::string& path, std::string_view name, std::int64_t bytes) {
+    if (isCredentialName(name)) {
+        if (!isCertificateShaped(lowercased(name))) {
+            return true;
+        }
+        const auto head = platform::readRegularFileHead(path, certificateHeadBytes);
+        return head && headHoldsPrivateKey(*head);
+    }
+    if (bytes < 0 || static_cast<std::size_t>(bytes) > keyFileBytes) {
         return false;
     }
-    return !isCertificateShaped(lowercased(name)) || holdsPrivateKey(path);
+    const auto head = platform::readRegularFileHead(path, keyHeadBytes);
+    return head && headHoldsPrivateKey(*head);
+}
+
+bool holdsCredentials(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    return holdsCredentials(path, name, status.st_size);
 }
 
 } // namespace orvane::CredentialFileName

@@ -1,24 +1,34 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Files that hold a password database or a private key, wherever the user keeps them: what
-// no cleanup may take, as an item or inside a folder being removed.
+// Files that hold a password database, a password or a private key, wherever the user keeps
+// them: what no cleanup may take, as an item or inside a folder being removed.
 namespace orvane::CredentialFileName {
 
 // The rule whose verdict such a file gets, wherever it lies in the home folder.
 inline constexpr std::string_view ruleID = "protected.credentials";
 
 // Whether the name alone says so (letter case ignored): a password database ("*.kdbx",
-// "*.kdb", "*.psafe3", "*.1pif"), a key file ("*.pem", "*.key", an SSH "id_*" key without
-// ".pub"), ".netrc", ".env" and its variants but the examples, and "credentials" with a
-// data file's extension or none.
+// "*.kdb", "*.psafe3", "*.1pif"), a key file ("*.pem", "*.key", "*.ppk", "*.p12", "*.pfx", an
+// SSH "id_*" key without ".pub"), a client's password file (".netrc", ".pgpass", ".my.cnf",
+// ".git-credentials"), ".env" and its variants but the examples, "credentials" with a data
+// file's extension or none, and any JSON file whose name holds "credentials".
 bool isCredentialName(std::string_view name);
 
-// Whether the file at `path`, named `name`, holds one: the name says so, and for the
-// certificate-shaped names ("*.pem", "*.key"), which as often hold public certificates, its
-// first 64 KiB hold a private key.
-bool holdsCredentials(const std::string& path, std::string_view name);
+// Whether the start of a file holds the header of a private key: PEM and PKCS#8 ("-----BEGIN
+// … PRIVATE KEY-----", encrypted or not), OpenSSH's, a PGP secret key block, or a PuTTY key.
+bool headHoldsPrivateKey(std::string_view head);
+
+// Whether the file at `path`, named `name` and `bytes` long, holds one: the name says so (for
+// the certificate-shaped names "*.pem" and "*.key", which as often hold public certificates,
+// only when its first 64 KiB hold a private key), or, whatever its name, it is small enough
+// to be a key and begins like one.
+bool holdsCredentials(const std::string& path, std::string_view name, std::int64_t bytes);
+
+// Whether the regular file at `path` holds one, its name and size read from the path.
+bool holdsCredentials(const std::string& path);
 
 } // namespace orvane::CredentialFileName
