@@ -31,7 +31,7 @@ JSONValue describe(const CleanupProposal& proposal, const std::optional<ItemEvid
         {"score", JSONValue::from(proposal.score)},
         {"score_note", JSONValue::from(proposal.scoreNote)},
         {"reason", JSONValue::from(proposal.modelReason)},
-        {"consequence", JSONValue::from(proposal.modelConsequence)},
+        {"consequence", JSONValue::from(proposal.consequence())},
         {"guard", JSONValue::from(proposal.guardReason)},
         {"model", JSONValue::from(proposal.modelVersion)},
     };

@@ -186,14 +186,29 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
     std::int64_t moved = 0;
     std::int64_t bytes = 0;
     JSONValue::Array problems;
+    JSONValue::Array movedItems;
     for (const auto& result : batch.results) {
         if (auto why = outcomeProblem(result.outcome)) {
             problems.push_back(JSONValue::object(
                 {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
-        } else {
-            ++moved;
-            bytes += result.bytes;
+            continue;
         }
+        ++moved;
+        bytes += result.bytes;
+        // What the item's guard and its removal's cost said, beside it.
+        JSONValue::Object item{{"path", PathText::json(result.path)}};
+        const std::string id = result.targetID.substr(0, result.targetID.find('#'));
+        const auto proposal = std::find_if(selected.begin(), selected.end(),
+                                           [&](const CleanupProposal* p) { return p->id == id; });
+        if (proposal != selected.end()) {
+            if ((*proposal)->guardReason) {
+                item.emplace("guard", *(*proposal)->guardReason);
+            }
+            if (auto consequence = (*proposal)->consequence()) {
+                item.emplace("consequence", std::move(*consequence));
+            }
+        }
+        movedItems.emplace_back(std::move(item));
     }
     printJSON(JSONValue::object({
         {"moved_to_quarantine", moved},
@@ -201,6 +216,7 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
         {"batch", batch.batchID},
         {"note", "items are in Kestrin's quarantine and can be restored with: quarantine restore "
                  "<id>; space is freed when the quarantine is emptied"},
+        {"moved", movedItems},
         {"refused", refused},
         {"problems", problems},
     }));

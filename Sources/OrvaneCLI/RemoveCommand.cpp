@@ -46,11 +46,17 @@ int agentRemove(const Arguments& rest) {
         });
     }
 
-    // What the user confirms by naming a guarded item: said beside each item that moves.
+    // What the user confirms by naming a guarded item, and what removing it costs: said
+    // beside each item that moves.
     std::map<std::string, std::string> guards;
+    std::map<std::string, std::string> consequences;
     for (const ActionTarget& target : targets) {
         if (auto guard = context.validator->guardReason(target)) {
             guards.emplace(target.path, std::move(*guard));
+        }
+        if (auto consequence = context.rules->classify(target.path, target.identity.isDirectory)
+                                   .ruleConsequence()) {
+            consequences.emplace(target.path, std::move(*consequence));
         }
     }
 
@@ -67,6 +73,10 @@ int agentRemove(const Arguments& rest) {
                                    {"quarantine_id", quarantined->itemID}};
             if (const auto guard = guards.find(result.path); guard != guards.end()) {
                 item.emplace("guard", guard->second);
+            }
+            if (const auto consequence = consequences.find(result.path);
+                consequence != consequences.end()) {
+                item.emplace("consequence", consequence->second);
             }
             moved.emplace_back(std::move(item));
         } else {

@@ -345,6 +345,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "not make it safe: other software may still use it."},
         ConfirmCase{"NameKeepsItsCapital",
                     [](CleanupProposal& item) { item.modelConsequence = "Xcode rebuilds it"; },
+                    "~/.cache/cache\n\nIf you remove it: Xcode rebuilds it"},
+        ConfirmCase{"TheRuleSaysWhatIsLostWithoutAModel",
+                    [](CleanupProposal& item) {
+                        item.classification.regeneration = RegenerationCost::redownload;
+                        item.classification.evidence = {
+                            {"rule", "Ollama models: matches ~/.ollama/models", "ai.ollama.models"},
+                            {"note",
+                             "Pulled models can be downloaded again; models you built "
+                             "with `ollama create` cannot.",
+                             std::nullopt}};
+                    },
+                    "~/.cache/cache\n\nIf you remove it: Pulled models can be downloaded "
+                    "again, models you built with `ollama create` cannot."},
+        ConfirmCase{"TheNoteOfWhatComesBackByItselfIsNoConsequence",
+                    [](CleanupProposal& item) {
+                        item.classification.regeneration = RegenerationCost::none;
+                        item.classification.evidence = {
+                            {"note", "Diagnostic output; useful only when investigating.",
+                             std::nullopt}};
+                    },
+                    "~/.cache/cache"},
+        ConfirmCase{"TheModelsConsequenceComesBeforeTheRules",
+                    [](CleanupProposal& item) {
+                        item.classification.regeneration = RegenerationCost::rebuild;
+                        item.classification.evidence = {
+                            {"note", "Compiler output; `cargo build` recreates it.", std::nullopt}};
+                        item.modelConsequence = "Xcode rebuilds it";
+                    },
                     "~/.cache/cache\n\nIf you remove it: Xcode rebuilds it"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -27,6 +27,13 @@ const JSONValue& requiredObject(const JSONValue& json, std::string_view key) {
 
 } // namespace
 
+std::optional<std::string> CleanupProposal::consequence() const {
+    if (modelConsequence && !modelConsequence->empty()) {
+        return modelConsequence;
+    }
+    return classification.ruleConsequence();
+}
+
 JSONValue toJSON(const CleanupProposal& p, DateForm dates) {
     JSONValue::Object object{
         {"id", JSONValue::from(p.id)},

@@ -67,6 +67,9 @@ struct CleanupProposal {
     bool inUse() const { return !inUseBy.empty(); }
     bool decidedByModel() const { return modelVersion.has_value(); }
     const std::vector<Evidence>& evidence() const { return classification.evidence; }
+    // What removing it costs, in one sentence: the model's consequence, or else the deciding
+    // rule's note on what cannot simply come back (none for what regenerates by itself).
+    std::optional<std::string> consequence() const;
 
     friend bool operator==(const CleanupProposal&, const CleanupProposal&) = default;
 };

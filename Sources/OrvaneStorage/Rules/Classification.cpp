@@ -15,6 +15,18 @@ bool Classification::ruleAllowsAutoSelection() const {
            regeneration != RegenerationCost::manual && regeneration != RegenerationCost::impossible;
 }
 
+std::optional<std::string> Classification::ruleConsequence() const {
+    if (regeneration == RegenerationCost::none) {
+        return std::nullopt;
+    }
+    for (const Evidence& said : evidence) {
+        if (said.kind == "note" && !said.detail.empty()) {
+            return said.detail;
+        }
+    }
+    return std::nullopt;
+}
+
 JSONValue toJSON(const Classification& c) {
     JSONValue::Object members;
     members.emplace("category", toJSON(c.category));

@@ -37,6 +37,9 @@ struct Classification {
     // be selected without the user: risk safe or low, one of the first ten categories,
     // high confidence, and data that comes back without manual work.
     bool ruleAllowsAutoSelection() const;
+    // What removing the item costs in the deciding rule's words: its note, unless the data
+    // comes back by itself (regeneration none); none without such a note.
+    std::optional<std::string> ruleConsequence() const;
 
     friend bool operator==(const Classification&, const Classification&) = default;
 };

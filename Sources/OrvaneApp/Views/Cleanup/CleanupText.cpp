@@ -90,9 +90,8 @@ std::string confirmText(const CleanupProposal& proposal) {
     if (present(proposal.modelReason)) {
         paragraphs.push_back(*proposal.modelReason);
     }
-    if (present(proposal.modelConsequence)) {
-        paragraphs.push_back(CleanupText::ifYouRemoveIt +
-                             Consequence::phrase(*proposal.modelConsequence));
+    if (const auto consequence = proposal.consequence()) {
+        paragraphs.push_back(CleanupText::ifYouRemoveIt + Consequence::phrase(*consequence));
     }
     if (proposal.guardReason) {
         paragraphs.push_back(*proposal.guardReason);

@@ -59,8 +59,8 @@ void clear(QLayout& layout) {
     design::clearLayout(layout, design::RowWidgets::deleteLater);
 }
 
-// The model's consequence after its lead-in: the head in semibold ink, the rest in the
-// label's secondary ink.
+// The consequence (the model's, or the deciding rule's) after its lead-in: the head in
+// semibold ink, the rest in the label's secondary ink.
 std::vector<LineLimitedText::Run> consequenceRuns(const std::optional<std::string>& consequence) {
     std::vector<LineLimitedText::Run> runs;
     if (!consequence || consequence->empty()) {
@@ -347,8 +347,9 @@ void ProposalRow::updateTexts() {
     const bool hasReason = proposal_.modelReason && !proposal_.modelReason->empty();
     reason_->setText(hasReason ? toQString(*proposal_.modelReason) : QString());
     reason_->setVisible(hasReason);
-    consequence_->setRuns(consequenceRuns(proposal_.modelConsequence));
-    consequence_->setVisible(proposal_.modelConsequence && !proposal_.modelConsequence->empty());
+    const std::optional<std::string> consequence = proposal_.consequence();
+    consequence_->setRuns(consequenceRuns(consequence));
+    consequence_->setVisible(consequence.has_value());
     const bool warns = showsGuardWarning(proposal_, state_);
     guard_->setText(warns ? toQString(*proposal_.guardReason) : QString());
     guard_->setVisible(warns);
