@@ -56,6 +56,15 @@ protected:
         const auto* text = item["guard"] ? item["guard"]->stringValue() : nullptr;
         return text != nullptr ? *text : std::string();
     }
+    // `remove --confirm` of the home-relative paths.
+    KestrinResult removing(const std::vector<std::string>& paths) const {
+        std::vector<std::string> arguments = {"remove"};
+        for (const std::string& path : paths) {
+            arguments.push_back(desktop.at(path));
+        }
+        arguments.emplace_back("--confirm");
+        return session.run(arguments);
+    }
     static bool inside(const std::string& path, const std::string& folder) {
         return path == folder || path.starts_with(folder + "/");
     }
@@ -327,6 +336,242 @@ TEST_F(LinuxDesktopTest, TheStateFolderKeysAndPasswordsAreKept) {
                                  "It holds Credentials and keys (~/projects/site/tls/key.pem)"}) {
         EXPECT_NE(result.out.find(sentence), std::string::npos) << sentence << result.out;
     }
+}
+
+// Keys, tokens and password files are kept by their names and by how they begin, wherever
+// they lie and whatever they are called; a folder that holds one is refused as a whole.
+TEST_F(LinuxDesktopTest, KeysAndPasswordFilesAreKeptByNameAndByContent) {
+    desktop.unusualKeys().settled();
+    struct Case {
+        const char* path;
+        // The key a folder holds; none for a key itself.
+        const char* holds;
+    };
+    const Case cases[] = {
+        {".pgpass", nullptr},
+        {".terraform.d/credentials.tfrc.json", nullptr},
+        {"Documents/backup/secret-key.asc", nullptr},
+        {"Documents/keys/server.ppk", nullptr},
+        {"Work/deploy/deploy_key", nullptr},
+        {".terraform.d", "~/.terraform.d/credentials.tfrc.json"},
+        {"Documents/backup", "~/Documents/backup/secret-key.asc"},
+        {"Documents/keys", "~/Documents/keys/server.ppk"},
+        {"Work/deploy", "~/Work/deploy/deploy_key"},
+    };
+    const auto items = offered();
+    for (const Case& c : cases) {
+        const auto listed = items.find("~/" + std::string(c.path));
+        if (c.holds == nullptr) {
+            EXPECT_EQ(listed, items.end()) << c.path << " is offered";
+        } else if (listed != items.end()) {
+            EXPECT_FALSE(*listed->second["removable_now"]->boolValue()) << c.path;
+            EXPECT_EQ(guard(listed->second), "Holds Credentials and keys (" + std::string(c.holds) +
+                                                 "), which Kestrin never removes: only the other "
+                                                 "items inside can be removed.");
+        }
+    }
+
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.emplace_back(c.path);
+    }
+    const auto result = removing(paths);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_TRUE(result.json()["moved_to_quarantine"]->arrayValue()->empty()) << result.out;
+    std::map<std::string, std::string> why;
+    for (const auto& problem : *result.json()["problems"]->arrayValue()) {
+        why.emplace(*problem["path"]->stringValue(), *problem["why"]->stringValue());
+    }
+    for (const Case& c : cases) {
+        const std::string expected =
+            c.holds == nullptr ? "Protected: Credentials and keys. Kestrin never removes this."
+                               : "It holds Credentials and keys (" + std::string(c.holds) +
+                                     "), which Kestrin never removes. Remove the other items "
+                                     "inside it one by one.";
+        EXPECT_EQ(why[desktop.at(c.path)], expected) << c.path;
+        EXPECT_TRUE(std::filesystem::exists(desktop.at(c.path))) << c.path;
+    }
+}
+
+// What removing a model store or a project's environment costs is said in the list and
+// beside the item that moves; the store of downloaded models is the user's choice.
+TEST_F(LinuxDesktopTest, AModelStoreAndAnEnvironmentSayWhatIsLost) {
+    desktop.modelStoreAndProject().settled();
+    struct Case {
+        const char* path;
+        const char* consequence;
+        const char* guard;
+    };
+    const Case cases[] = {
+        {".ollama/models",
+         "Pulled models can be downloaded again; models you built with `ollama create` cannot. "
+         "Prefer `ollama rm <model>`.",
+         "A store of downloaded models: offered for your decision, never pre-selected."},
+        {"Projects/myapp/.venv",
+         "Recreated from the project's dependency file. Packages installed by hand without "
+         "being recorded there would be lost.",
+         ""},
+    };
+    const auto items = offered();
+    for (const Case& c : cases) {
+        const JSONValue& listed = item(items, "~/" + std::string(c.path));
+        ASSERT_TRUE(listed["consequence"] && listed["consequence"]->stringValue())
+            << listed.serialized();
+        EXPECT_EQ(*listed["consequence"]->stringValue(), c.consequence);
+        EXPECT_EQ(guard(listed), c.guard) << listed.serialized();
+        EXPECT_NE(*listed["tier"]->stringValue(), "recommended");
+    }
+
+    // The store moved by its path, the environment by its id in the list: each move says
+    // beside the item what it costs, and what its guard said.
+    const auto removed = removing({cases[0].path});
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    const auto applied = session.run(
+        {"cleanup", "apply", "--no-duplicates", "--ids",
+         *item(items, "~/" + std::string(cases[1].path))["id"]->stringValue(), "--confirm"});
+    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    const JSONValue* movedBy[] = {removed.json()["moved_to_quarantine"], applied.json()["moved"]};
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        const auto* moved = movedBy[index] != nullptr ? movedBy[index]->arrayValue() : nullptr;
+        ASSERT_TRUE(moved != nullptr && moved->size() == 1U)
+            << c.path << removed.out << applied.out;
+        const JSONValue& entry = (*moved)[0];
+        EXPECT_EQ(*entry["path"]->stringValue(), desktop.at(c.path));
+        EXPECT_EQ(*entry["consequence"]->stringValue(), c.consequence) << c.path;
+        const auto* said = entry["guard"] ? entry["guard"]->stringValue() : nullptr;
+        EXPECT_EQ(said != nullptr ? *said : std::string(), c.guard) << c.path;
+    }
+}
+
+// A folder that holds the user's books or saves is told as the user's data; removing a path
+// says the guard of the row that covers it, and a cache inside a guarded folder carries its
+// own words.
+TEST_F(LinuxDesktopTest, GuardsSayWhatIsReallyLostAndRemovingSaysTheRowsGuard) {
+    desktop.booksAndSaves().toolchainDownloads().settled();
+    const std::string steam =
+        "Your own data (installed games and save games): offered for your decision, never "
+        "pre-selected.";
+    const std::string devices = "Your own data (Android virtual devices with their apps and "
+                                "data): offered for your decision, never pre-selected.";
+    struct Case {
+        // The row that covers the path, and the path removed.
+        const char* row;
+        const char* removed;
+        std::string guard;
+    };
+    const Case cases[] = {
+        {".local/share/gnucash", ".local/share/gnucash",
+         "The data folder of GnuCash: removing it may lose settings or documents, so it is never "
+         "pre-selected."},
+        {".local/share/Steam", ".local/share/Steam/steamapps/common/Game", steam},
+        {".android/avd/Pixel_8.avd", ".android/avd/Pixel_8.avd", devices},
+        {".nvm/.cache", ".nvm/.cache", ""},
+    };
+    const auto items = offered();
+    for (const Case& c : cases) {
+        const JSONValue& row = item(items, "~/" + std::string(c.row));
+        EXPECT_EQ(guard(row), c.guard) << row.serialized();
+    }
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.emplace_back(c.removed);
+    }
+    const auto result = removing(paths);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, JSONValue> moved;
+    for (const auto& entry : *result.json()["moved_to_quarantine"]->arrayValue()) {
+        moved.emplace(*entry["path"]->stringValue(), entry);
+    }
+    for (const Case& c : cases) {
+        const auto entry = moved.find(desktop.at(c.removed));
+        ASSERT_NE(entry, moved.end()) << c.removed << result.out;
+        const auto* said = entry->second["guard"] ? entry->second["guard"]->stringValue() : nullptr;
+        EXPECT_EQ(said != nullptr ? *said : std::string(), c.guard) << c.removed;
+    }
+}
+
+// Caches inside folders that are kept or guarded as a whole are offered on their own, with
+// titles that say what they are, while the folders that hold them stay as they were.
+TEST_F(LinuxDesktopTest, CachesInsideKeptFoldersAreOfferedOnTheirOwn) {
+    desktop.cachesInKeptFolders().unusualKeys().settled();
+    const std::pair<const char*, const char*> caches[] = {
+        {"~/.rustup/downloads", "rustup downloads"},
+        {"~/snap/code/common/.cache", "Sandboxed app cache"},
+        {"~/.kube/cache", "kubectl cache"},
+        {"~/.config/gcloud/logs", "Google Cloud CLI logs"},
+        {"~/.terraform.d/plugin-cache", "Terraform plugin cache"},
+        {"~/.config/BraveSoftware/Brave-Browser/Default/Code Cache", "Brave code cache"},
+        {"~/.config/BraveSoftware/Brave-Browser/Default/GPUCache", "Brave code cache"},
+        {"~/.config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
+         "Brave code cache"},
+        {"~/.config/chromium/Default/Code Cache", "Chromium code cache"},
+        {"~/.config/google-chrome/Profile 1/GPUCache", "Google Chrome code cache"},
+        {"~/.config/microsoft-edge/Default/Service Worker/CacheStorage",
+         "Microsoft Edge code cache"},
+        {"~/.config/vivaldi/Default/Code Cache", "Vivaldi code cache"},
+    };
+    const auto items = offered();
+    for (const auto& [path, title] : caches) {
+        const JSONValue& cache = item(items, path);
+        if (!cache["title"]) {
+            continue;
+        }
+        EXPECT_EQ(*cache["title"]->stringValue(), title) << cache.serialized();
+        EXPECT_EQ(guard(cache), "") << cache.serialized();
+        EXPECT_TRUE(*cache["removable_now"]->boolValue()) << path;
+    }
+    // What holds them stays kept, or guarded as a whole.
+    for (const std::string kept :
+         {"~/.kube", "~/.config/gcloud", "~/.config/BraveSoftware", "~/.config/chromium",
+          "~/.config/google-chrome", "~/.config/microsoft-edge", "~/.config/vivaldi"}) {
+        EXPECT_FALSE(items.contains(kept)) << kept << " is offered";
+    }
+    for (const char* guarded : {"~/.rustup", "~/snap/code"}) {
+        const JSONValue& folder = item(items, guarded);
+        EXPECT_FALSE(guard(folder).empty()) << folder.serialized();
+    }
+}
+
+// Each place is called what it is: mail as mail, a messenger's session as its own, a single
+// file as a file, an application's data by the application its entry names.
+TEST_F(LinuxDesktopTest, PlacesAreCalledWhatTheyAre) {
+    desktop.misleadingPlaces().settled();
+    const auto items = offered();
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* guardStart;
+    };
+    const Case cases[] = {
+        {"~/.cache/huggingface", "Hugging Face cache (models, datasets)",
+         "Holds Hugging Face token (~/.cache/huggingface/token)"},
+        {"~/.cache/electron", "Electron downloads", ""},
+        {"~/.local/share/TelegramDesktop", nullptr,
+         "Holds Telegram messages and session keys (~/.local/share/TelegramDesktop/tdata)"},
+        {"~/.local/share/lutris", nullptr,
+         "The data folder of Lutris: removing it resets the app, so it is never pre-selected."},
+        {"~/.local/share/recently-used.xbel", nullptr, "The data file of "},
+        {"~/.config/monitors.xml", nullptr, "The data file of "},
+    };
+    for (const Case& c : cases) {
+        const JSONValue& row = item(items, c.path);
+        if (!row["title"]) {
+            continue;
+        }
+        if (c.title != nullptr) {
+            EXPECT_EQ(*row["title"]->stringValue(), c.title) << row.serialized();
+        }
+        EXPECT_TRUE(guard(row).starts_with(c.guardStart)) << row.serialized();
+    }
+    EXPECT_EQ(*item(items, "~/.cache/huggingface")["risk"]->stringValue(), "medium");
+
+    const auto result =
+        session.run({"remove", desktop.at(".thunderbird/abc.default-esr/ImapMail"), "--confirm"});
+    EXPECT_NE(result.out.find("Protected: Mail, Messages, Notes, Calendar and Contacts."),
+              std::string::npos)
+        << result.out;
+    EXPECT_TRUE(std::filesystem::exists(desktop.at(".thunderbird/abc.default-esr/ImapMail")));
 }
 
 // A package cache whose files an environment hard-links is listed at what removing it

@@ -127,7 +127,9 @@ TEST(CleanupGuard, TheFirstReasonThatAppliesWins) {
          },
          unsureText},
         {"unclassified data, owner not named for sure",
-         [](Input& input) { input.classification = classified(std::nullopt, DataCategory::unknown); },
+         [](Input& input) {
+             input.classification = classified(std::nullopt, DataCategory::unknown);
+         },
          unsureText},
         {"a generic rule's cache there says nothing",
          [](Input& input) {
@@ -169,6 +171,35 @@ TEST(CleanupGuard, TheFirstReasonThatAppliesWins) {
          },
          "The data folder of an installed app: removing it resets the app, so it is never "
          "pre-selected."},
+        {"a data folder that holds the user's books or saves may lose them",
+         [](Input& input) {
+             input.ownerInstalled = true;
+             input.ownerName = "GnuCash";
+             input.holdsDocuments = true;
+         },
+         "The data folder of GnuCash: removing it may lose settings or documents, so it is "
+         "never pre-selected."},
+        {"a single file is a data file",
+         [](Input& input) {
+             input.ownerInstalled = true;
+             input.ownerName = "GNOME Shell";
+             input.isFile = true;
+         },
+         "The data file of GNOME Shell: removing it resets the app, so it is never "
+         "pre-selected."},
+        {"a single file of an app not named for sure",
+         [](Input& input) {
+             input.classification = classified(std::nullopt, DataCategory::unknown);
+             input.isFile = true;
+         },
+         "The data file of an app Kestrin cannot name for sure: removing it may lose settings "
+         "or documents, so it is never pre-selected."},
+        {"a store of downloaded models is the user's choice",
+         [](Input& input) {
+             input.classification = classified("ai.ollama.models", DataCategory::downloadedModel);
+             input.ownerInstalled = true;
+         },
+         "A store of downloaded models: offered for your decision, never pre-selected."},
         {"an application is never its own data folder",
          [](Input& input) {
              input.ownerInstalled = true;

@@ -57,9 +57,12 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // the packages and installers of this system among the downloaded installers; Telegram's
     // session as a snap and Viber's messages; Android Studio's SDK in the home folder; the
     // logs of the state folder and X, KeePassXC's keys, KDE's file index, and toolchain
-    // managers' and applications' download caches.
-    EXPECT_EQ(patternCount, 458U);
-    EXPECT_EQ(patterns.size(), 458U);
+    // managers' and applications' download caches; Thunderbird's profiles as mail, the whole
+    // Hugging Face cache, the caches inside kept folders (rustup's, kubectl's, Terraform's, a
+    // snap's, the Google Cloud CLI's logs, Chromium-family profiles' code caches) and
+    // TypeScript's typings.
+    EXPECT_EQ(patternCount, 485U);
+    EXPECT_EQ(patterns.size(), 485U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);
@@ -248,7 +251,8 @@ TEST(DefaultRulePack, LinuxProfilesAndKeyringsAreProtected) {
     const Case cases[] = {
         {".mozilla", "protected.browser-profiles"},
         {".mozilla/firefox/abc.default-release/logins.json", "protected.browser-profiles"},
-        {".thunderbird/xyz.default/key4.db", "protected.browser-profiles"},
+        // Thunderbird's profile is its mail store first.
+        {".thunderbird/xyz.default/key4.db", "user.mail-messages"},
         {".config/google-chrome", "protected.browser-profiles"},
         {".config/google-chrome-beta/Default/Login Data", "protected.browser-profiles"},
         {".config/chromium/Default/Cookies", "protected.browser-profiles"},

@@ -76,12 +76,14 @@ TEST_F(OwnershipGraphBuild, LibraryEntriesAreClaimedByIdentifierChildNameAndMake
         app("com.other.draw", "Acme Draw"),
         app("org.x.notes", "Notes"),
         app("org.y.notes", "Notes", "/Applications/Notes2.app"),
+        app("net.lutris.Lutris", "Lutris"),
     };
     make(library / "Saved Application State/com.acme.Paint.savedState");
     make(library / "Caches/com.ACME.paint");
     writeText(library / "Preferences/com.acme.paint.helper.plist", "x");
     make(library / "Application Support/Acme");
     make(library / "Application Support/notes");
+    make(library / "Application Support/lutris");
     make(library / "Caches/com.acme.paintpro");
     make(library / "Caches/com.gone.app");
     make(library / "Caches/com.apple.anything");
@@ -114,6 +116,10 @@ TEST_F(OwnershipGraphBuild, LibraryEntriesAreClaimedByIdentifierChildNameAndMake
               std::vector<std::string>{"applicationSupport low name-similarity Folder name equals "
                                        "the app name \u201cNotes\u201d; names are not unique, so "
                                        "this is a weak link +org.x.notes"});
+    // A folder named as the last part of one application's id is that application's.
+    EXPECT_EQ(claims(graph, "net.lutris.Lutris", library / "Application Support/lutris"),
+              std::vector<std::string>{"applicationSupport high bundle-id Folder name equals the "
+                                       "last part of the app id of Lutris (net.lutris.Lutris)"});
     EXPECT_EQ(orphanPaths(graph), std::vector<std::string>{"Library/Caches/com.gone.app caches"});
     ASSERT_EQ(graph.orphans[0].evidence.size(), 2u);
     EXPECT_EQ(graph.orphans[0].evidence[0].detail,

@@ -15,6 +15,7 @@ constexpr std::size_t mib = 1024 * 1024;
 
 const std::string ownData = "Your own data: offered for your decision, never pre-selected.";
 const std::string mail = "Mail, Messages, Notes, Calendar and Contacts";
+const std::string telegram = "Telegram messages and session keys";
 
 // A home with Telegram Desktop (native, flatpak and snap, and its download folder), Viber and
 // Geary (also as a flatpak), every file 40 days old: their attachments and media beside the
@@ -89,7 +90,10 @@ TEST(LinuxAttachments, MessengersAndGearyOfferTheirAttachmentsNeverTheirStores) 
     for (const std::string& store : home.stores) {
         const Classification verdict = rules.classify(store, false);
         EXPECT_EQ(verdict.risk, RiskLevel::protected_) << store;
-        EXPECT_EQ(verdict.title, mail) << store;
+        // Telegram's session is named for what it holds; the other stores as mail and messages.
+        EXPECT_EQ(verdict.title,
+                  store.find("/TelegramDesktop/tdata") != std::string::npos ? telegram : mail)
+            << store;
     }
     for (const char* folder :
          {".local/share/TelegramDesktop/tdata", ".local/share/geary/ann@example.org",
@@ -99,7 +103,7 @@ TEST(LinuxAttachments, MessengersAndGearyOfferTheirAttachmentsNeverTheirStores) 
     // The folder around a session or a database names what it holds.
     EXPECT_EQ(rules.protectedInside(home.at(".local/share/TelegramDesktop"), false, 0, 0)
                   .value_or("")
-                  .rfind(mail + " (~/.local/share/TelegramDesktop/tdata", 0),
+                  .rfind(telegram + " (~/.local/share/TelegramDesktop/tdata", 0),
               0U);
     for (const std::string& attachment : home.attachments) {
         EXPECT_NE(rules.classify(attachment, false).risk, RiskLevel::protected_) << attachment;

@@ -341,12 +341,13 @@ TEST_F(LinuxDesktopKeepsTest, DataFoldersNoRuleNamesAreTheUsersAndTheirCachesCac
 TEST_F(LinuxDesktopKeepsTest, MessagesMailAndFlatpakKeyringsAreProtected) {
     const std::string mail = "Mail, Messages, Notes, Calendar and Contacts";
     const std::string credentials = "Credentials and keys";
+    const std::string telegram = "Telegram messages and session keys";
     const std::pair<const char*, const std::string*> cases[] = {
         {".config/Signal/sql", &mail},
         {".config/Signal/config.json", &mail},
         {".config/Signal/attachments.noindex/3f", &mail},
         {".config/Element/IndexedDB", &mail},
-        {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata", &mail},
+        {".var/app/org.telegram.desktop/data/TelegramDesktop/tdata", &telegram},
         {".purple", &mail},
         {".local/share/geary", &mail},
         {".var/app/org.gnome.Geary/data/geary/account_1", &mail},
@@ -617,10 +618,71 @@ TEST_F(LinuxDesktopKeepsTest, KeysAndPasswordDatabasesAreProtectedWhereverTheyLi
         {"credentials.json", true},
         {"credentials.py", false},
         {"notes.txt", false},
+        {".pgpass", true},
+        {".my.cnf", true},
+        {".git-credentials", true},
+        {"credentials.tfrc.json", true},
+        {"application_default_credentials.json", true},
+        {"server.ppk", true},
+        {"client.p12", true},
+        {"settings.json", false},
+        {"secret-key.asc", false},
     };
     for (const Name& n : names) {
         EXPECT_EQ(CredentialFileName::isCredentialName(n.name), n.credential) << n.name;
     }
+
+    struct Head {
+        const char* text;
+        bool key;
+    };
+    const Head heads[] = {
+        {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3Bl\n", true},
+        {"-----BEGIN PGP PRIVATE KEY BLOCK-----\r\n\r\nlQVY\r\n", true},
+        {"PuTTY-User-Key-File-3: ssh-ed25519\n", true},
+        {"-----BEGIN PRIVATE KEY-----\nMC4C\n", true},
+        {"-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIF\n", true},
+        {"-----BEGIN RSA PRIVATE KEY-----\nMIIE\n", true},
+        {"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n"
+         "-----BEGIN EC PRIVATE KEY-----\nMHcC\n",
+         true},
+        {"-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQIN\n", false},
+        {"-----BEGIN CERTIFICATE-----\nMIIB\n", false},
+        {"ssh-ed25519 AAAAC3Nza ada@host\n", false},
+        {"Notes: -----BEGIN PRIVATE KEY----- goes first\n", false},
+        {"", false},
+    };
+    for (const Head& h : heads) {
+        EXPECT_EQ(CredentialFileName::headHoldsPrivateKey(h.text), h.key) << h.text;
+    }
+}
+
+// A key is one by how it begins, whatever it is called and wherever it lies, and so is a
+// password file by its name; the folder that holds one says so. A large file is never read.
+TEST_F(LinuxDesktopKeepsTest, KeysAreFoundByTheirHeadersAndPasswordFilesByTheirNames) {
+    desktop.unusualKeys();
+    for (const char* key :
+         {".pgpass", ".terraform.d/credentials.tfrc.json", "Documents/backup/secret-key.asc",
+          "Documents/keys/server.ppk", "Work/deploy/deploy_key"}) {
+        EXPECT_TRUE(CredentialFileName::holdsCredentials(desktop.at(key))) << key;
+    }
+    for (const char* other : {"Documents/backup/photos-2023.tar", "Documents/keys/scan.pdf"}) {
+        EXPECT_FALSE(CredentialFileName::holdsCredentials(desktop.at(other))) << other;
+    }
+    const RuleEngine engine(home());
+    for (const auto& [folder, found] :
+         {std::pair{"Documents/backup", "~/Documents/backup/secret-key.asc"},
+          std::pair{"Work", "~/Work/deploy/deploy_key"},
+          std::pair{".terraform.d", "~/.terraform.d/credentials.tfrc.json"}}) {
+        EXPECT_EQ(engine.credentialsInside(desktop.at(folder), 20000),
+                  "Credentials and keys (" + std::string(found) + ")")
+            << folder;
+    }
+    // A key's header at the start of a file too large to be a key file.
+    testing::LinuxDesktopHome::write(desktop.at("Work/big/dump.bin"),
+                                     "-----BEGIN OPENSSH PRIVATE KEY-----\n" +
+                                         std::string(70000, 'x'));
+    EXPECT_EQ(engine.credentialsInside(desktop.at("Work/big"), 20000), std::nullopt);
 }
 
 // The download caches of toolchain managers and applications are caches with titles of their
@@ -672,11 +734,38 @@ TEST_F(LinuxDesktopKeepsTest, FoldersAreCalledWhatTheyAre) {
         {".docker", "Docker client settings (contexts and plugins)", DataCategory::containerVolume},
         {".local/share/containers", "Podman data (images, containers and volumes)",
          DataCategory::containerVolume},
+        {".cache/huggingface", "Hugging Face cache (models, datasets)",
+         DataCategory::downloadedModel},
+        {".cache/electron", "Electron downloads", DataCategory::packageCache},
+        {".cache/typescript/5.3/node_modules", "TypeScript's typings cache",
+         DataCategory::packageCache},
+        {".rustup", "Rust toolchains", DataCategory::appBinary},
+        {".cargo/bin", "Installed Cargo binaries", DataCategory::appBinary},
+        {".rustup/downloads", "rustup downloads", DataCategory::packageCache},
+        {".kube/cache", "kubectl cache", DataCategory::packageCache},
+        {".config/gcloud/logs", "Google Cloud CLI logs", DataCategory::log},
+        {".terraform.d/plugin-cache", "Terraform plugin cache", DataCategory::packageCache},
+        {"snap/code/common/.cache", "Sandboxed app cache", DataCategory::cache},
+        {".config/google-chrome/Profile 1/Code Cache", "Google Chrome code cache",
+         DataCategory::cache},
+        {".config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
+         "Brave code cache", DataCategory::cache},
+        {".config/microsoft-edge/Default/GPUCache", "Microsoft Edge code cache",
+         DataCategory::cache},
+        {".thunderbird/abc.default-esr/ImapMail", "Mail, Messages, Notes, Calendar and Contacts",
+         DataCategory::userDocument},
+        {".local/share/TelegramDesktop/tdata", "Telegram messages and session keys",
+         DataCategory::userDocument},
     };
     for (const Case& c : cases) {
         const Classification verdict = engine.classify(desktop.at(c.path), true);
         EXPECT_EQ(verdict.title, c.title) << c.path;
         EXPECT_EQ(verdict.category, c.category) << c.path;
+    }
+    // What holds the caches stays what it was.
+    for (const char* kept : {".kube", ".config/gcloud", ".config/google-chrome/Profile 1",
+                             ".config/BraveSoftware/Brave-Browser/Default"}) {
+        EXPECT_EQ(engine.classify(desktop.at(kept), true).risk, RiskLevel::protected_) << kept;
     }
     const Classification podman = engine.classify(desktop.at(".local/share/containers"), true);
     EXPECT_EQ(podman.ownerName, "Podman");

@@ -464,6 +464,107 @@ public:
                "-----END PRIVATE KEY-----\n";
     }
 
+    // Keys, tokens and password files no name list of a place knows: PostgreSQL's password
+    // file, Terraform's token beside its plugin cache, and private keys by their headers under
+    // names that do not say so (a PGP secret key, a PuTTY key, an OpenSSH key outside any git
+    // work tree), each beside a large file so that its folder is a candidate.
+    LinuxDesktopHome& unusualKeys() {
+        write(at(".pgpass"), "localhost:5432:*:ada:s3cret\n");
+        write(at(".terraform.d/credentials.tfrc.json"),
+              "{\"credentials\": {\"app.terraform.io\": {\"token\": \"abc.atlasv1.def\"}}}\n");
+        file(".terraform.d/plugin-cache/registry.terraform.io/hashicorp/aws/5.31.0/linux_amd64/"
+             "terraform-provider-aws_v5.31.0_x5");
+        write(at("Documents/backup/secret-key.asc"),
+              "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQVYBGV5c2EBDADHm0s\n"
+              "-----END PGP PRIVATE KEY BLOCK-----\n");
+        file("Documents/backup/photos-2023.tar");
+        write(at("Documents/keys/server.ppk"),
+              "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: ada@host\n");
+        file("Documents/keys/scan.pdf");
+        write(at("Work/deploy/deploy_key"),
+              "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n"
+              "-----END OPENSSH PRIVATE KEY-----\n");
+        file("Work/deploy/release.tar");
+        return *this;
+    }
+
+    // Ollama's store of pulled models (a manifest and its weights), and a project's Python
+    // environment beside its requirements file.
+    LinuxDesktopHome& modelStoreAndProject() {
+        write(at(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest"),
+              "{\"schemaVersion\": 2, \"layers\": [{\"digest\": \"sha256:6a0746a1ec1a\"}]}\n");
+        file(".ollama/models/blobs/sha256-6a0746a1ec1a", 2 * blobBytes);
+        write(at("Projects/myapp/requirements.txt"), "requests==2.31.0\n");
+        write(at("Projects/myapp/.venv/pyvenv.cfg"), "home = /usr/bin\nversion = 3.11.2\n");
+        file("Projects/myapp/.venv/lib/python3.11/site-packages/numpy/core.so");
+        return *this;
+    }
+
+    // The user's own work inside installed applications' data folders: GnuCash's books, and
+    // a game's save in the library of Steam installed from the distribution.
+    LinuxDesktopHome& booksAndSaves() {
+        script(system("usr/bin/gnucash"), "exec sleep 600");
+        entry(systemEntries(), "gnucash", "GnuCash", system("usr/bin/gnucash") + " %f",
+              "Categories=Office;Finance;\n");
+        script(system("usr/games/steam"), "exec sleep 600");
+        entry(systemEntries(), "steam", "Steam", system("usr/games/steam") + " %U",
+              "Categories=Game;\n");
+        for (const char* data : {".local/share/gnucash/books/household.gnucash",
+                                 ".local/share/gnucash/books/household.gnucash.20240102120000.log",
+                                 ".local/share/Steam/steamapps/common/Game/save.dat",
+                                 ".local/share/Steam/steamapps/common/Game/game.bin"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // Caches inside folders that are kept or guarded as a whole: rustup's downloads beside its
+    // toolchains, an installed snap's cache beside its data, kubectl's cache beside the
+    // cluster's configuration, the Google Cloud CLI's logs beside its credentials, and the
+    // caches in Chromium-family browsers' profiles.
+    LinuxDesktopHome& cachesInKeptFolders() {
+        entry(system("var/lib/snapd/desktop/applications"), "code_code", "Visual Studio Code",
+              "/snap/bin/code --force-user-env %F", "X-SnapInstanceName=code\n");
+        write(at(".kube/config"), "apiVersion: v1\nkind: Config\nusers: []\n");
+        write(at(".config/gcloud/credentials.db"), "SQLite format 3");
+        for (const char* data :
+             {".rustup/downloads/3f2ac0e1d7b6", ".rustup/toolchains/stable/lib/librustc_driver.so",
+              "snap/code/common/.cache/Code/Cache/Cache_Data/data_1",
+              "snap/code/174/.config/Code/User/globalStorage/state.vscdb",
+              ".kube/cache/discovery/example_6443/servergroups.json",
+              ".config/gcloud/logs/2024.01.02/12.00.00.000000.log",
+              ".config/BraveSoftware/Brave-Browser/Default/Code Cache/js/index",
+              ".config/BraveSoftware/Brave-Browser/Default/GPUCache/data_0",
+              ".config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage/ab/0",
+              ".config/chromium/Default/Code Cache/js/index",
+              ".config/google-chrome/Profile 1/GPUCache/data_0",
+              ".config/microsoft-edge/Default/Service Worker/CacheStorage/ab/0",
+              ".config/vivaldi/Default/Code Cache/js/index"}) {
+            file(data);
+        }
+        return *this;
+    }
+
+    // Places whose usual names mislead: Thunderbird's IMAP mail in its profile, the Hugging
+    // Face cache with a model and its token, Electron's downloads, TypeScript's typings of a
+    // version, the desktop's single data files, and Lutris's data with its entry.
+    LinuxDesktopHome& misleadingPlaces() {
+        script(system("usr/games/lutris"), "exec sleep 600");
+        entry(systemEntries(), "net.lutris.Lutris", "Lutris", system("usr/games/lutris") + " %U",
+              "Categories=Game;\n");
+        write(at(".cache/huggingface/token"), "hf_abcdefghijklmnop\n");
+        write(at(".cache/typescript/5.3/package.json"), "{\"private\": true}\n");
+        for (const char* data : {".thunderbird/abc.default-esr/ImapMail/imap.example.org/INBOX",
+                                 ".cache/huggingface/hub/models--gpt2/blobs/6c3b1a",
+                                 ".cache/electron/electron-v28.zip",
+                                 ".cache/typescript/5.3/node_modules/@types/node/index.d.ts",
+                                 ".local/share/recently-used.xbel", ".config/monitors.xml",
+                                 ".local/share/lutris/pga.db"}) {
+            file(data);
+        }
+        return *this;
+    }
+
     // Conda's package cache, whose library the environment that uses it hard-links, beside
     // a downloaded package archive that no environment uses.
     LinuxDesktopHome& condaPackages() {

@@ -4,7 +4,7 @@ namespace orvane {
 
 std::string FolderSummary::text() const {
     std::string result = truncated ? "more than " : "";
-    result += std::to_string(files) + " files";
+    result += std::to_string(files) + (files == 1 && !truncated ? " file" : " files");
     if (!mix.empty()) {
         result += ": " + ExtensionMix::text(mix);
     }

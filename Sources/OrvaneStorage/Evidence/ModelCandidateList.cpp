@@ -5,6 +5,7 @@
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/ContentProbe.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
+#include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/Evidence/AgePhrase.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
@@ -253,7 +254,8 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
         .kind = item.kind == ItemKind::package     ? "bundle"
                 : item.kind == ItemKind::directory ? "dir"
                                                    : "file",
-        .sizeBytes = item.allocatedSize,
+        // What removing it frees, as the list says, not what its hard-linked files take.
+        .sizeBytes = proposal.size.allocated,
         .fileCount = item.fileCount,
         .modifiedDays = clampedDays(item.modified, request.now),
         .ownerApp = proposal.ownerBundleID,
@@ -445,7 +447,10 @@ std::optional<std::string> ModelCandidateList::offerOnlyReason(const Facts& fact
         break;
     }
     if (use.installation) {
-        offerOnly = use.installation->guardReason();
+        if (auto installed =
+                HomeInstallation::guardFor(item.path, facts.home, facts.classification)) {
+            offerOnly = std::move(installed);
+        }
     }
     return offerOnly;
 }
@@ -492,6 +497,10 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
         .adminRemovable = administration.adminRemovable,
         .adminRefusal = administration.adminRefusal,
         .isApplication = facts.isApplication,
+        .holdsDocuments = facts.isFolder && !facts.isApplication &&
+                          proposal.ownerInstalled == true &&
+                          UserDocuments::firstInside(path, bounds_.documentEntries).has_value(),
+        .isFile = !facts.isFolder,
     });
 
     // What the system's removal refuses (package state, a package's own folder) is not

@@ -96,6 +96,8 @@ public:
         std::int64_t summaryEntries = 800;
         std::int64_t sampleLength = 120;
         std::int64_t protectedInsideFolders = 20000;
+        // Entries looked at for the user's documents inside an application's data folder.
+        std::int64_t documentEntries = 5000;
     };
 
     // The paths held open by running processes; by default OpenFiles::paths.

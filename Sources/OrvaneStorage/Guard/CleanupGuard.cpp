@@ -29,6 +29,11 @@ bool holdsUsersData(const Input& input) {
            CleanupLocations::isUsersDataPlace(input.path, input.home);
 }
 
+// How the guard names the item: a folder, or a single file.
+std::string dataPlace(const Input& input) {
+    return input.isFile ? "The data file of " : "The data folder of ";
+}
+
 } // namespace
 
 std::optional<std::string> reason(const Input& input) {
@@ -62,14 +67,21 @@ std::optional<std::string> reason(const Input& input) {
         return "Your own data (" + lowercased(classification.title) +
                "): offered for your decision, never pre-selected.";
     }
+    // Pulled models may be gone upstream, and those built or converted here never come back.
+    if (specificRule(classification) && classification.category == DataCategory::downloadedModel) {
+        return std::string("A store of downloaded models: offered for your decision, never "
+                           "pre-selected.");
+    }
     if (!input.isApplication && input.ownerInstalled == true &&
         (CleanupLocations::isAppDataLocation(input.path, input.home) || holdsUsersData(input))) {
-        return "The data folder of " + input.ownerName.value_or("an installed app") +
-               ": removing it resets the app, so it is never pre-selected.";
+        return dataPlace(input) + input.ownerName.value_or("an installed app") +
+               (input.holdsDocuments ? ": removing it may lose settings or documents"
+                                     : ": removing it resets the app") +
+               ", so it is never pre-selected.";
     }
     // Only a leftover of software known to be removed goes without this guard.
     if (!input.isApplication && !input.ownerInstalled && holdsUsersData(input)) {
-        return "The data folder of an app " + product +
+        return dataPlace(input) + "an app " + product +
                " cannot name for sure: removing it may lose settings or documents, so it is "
                "never pre-selected.";
     }

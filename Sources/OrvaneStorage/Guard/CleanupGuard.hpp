@@ -43,6 +43,10 @@ struct Input {
     bool adminRemovable = false;
     std::optional<AdminRefusal> adminRefusal = std::nullopt;
     bool isApplication = false;
+    // The folder holds the user's own work (UserDocuments): documents, books or saves.
+    bool holdsDocuments = false;
+    // The item is a single file, not a folder.
+    bool isFile = false;
 };
 
 // The first reason that holds the item back, or none.

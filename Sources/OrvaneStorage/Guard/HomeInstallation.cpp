@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -87,6 +88,20 @@ bool HomeInstallation::inUse(const std::set<std::string>& runningNames) const {
 
 std::string HomeInstallation::guardReason() const {
     return "Your own data (" + description + "): offered for your decision, never pre-selected.";
+}
+
+std::optional<std::string> HomeInstallation::guardFor(std::string_view path, std::string_view home,
+                                                      const Classification& classification) {
+    const DataCategory category = classification.category;
+    const bool comesBack = category == DataCategory::cache || category == DataCategory::log ||
+                           category == DataCategory::buildArtifact ||
+                           category == DataCategory::packageCache ||
+                           category == DataCategory::temporary;
+    if (CleanupGuard::specificRule(classification) && comesBack) {
+        return std::nullopt;
+    }
+    const auto installation = at(path, home);
+    return installation ? std::optional(installation->guardReason()) : std::nullopt;
 }
 
 } // namespace orvane

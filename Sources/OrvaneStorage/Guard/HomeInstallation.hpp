@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneStorage/Rules/Classification.hpp"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +35,12 @@ struct HomeInstallation {
 
     // The guard's sentence for it.
     std::string guardReason() const;
+
+    // The guard's sentence for `path`, which the rules classify as `classification`, when it
+    // is or lies in an installation: none for what a rule of its own calls a cache, a log, a
+    // build output or a download cache, which carries that rule's words instead.
+    static std::optional<std::string> guardFor(std::string_view path, std::string_view home,
+                                               const Classification& classification);
 };
 
 } // namespace orvane

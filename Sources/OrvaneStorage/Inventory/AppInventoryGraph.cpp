@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -64,6 +66,22 @@ std::vector<std::string> visibleSortedNames(const std::string& folder) {
     return listed;
 }
 
+// The lower-cased last part of a reverse-domain identifier of three parts or more when it
+// names the application ("net.lutris.Lutris" gives "lutris"), not what kind it is
+// ("org.telegram.desktop", "com.spotify.Client").
+std::optional<std::string> namingTail(const std::string& identifier) {
+    static const std::set<std::string, std::less<>> kinds{
+        "app", "application", "browser", "client", "desktop", "editor", "gui", "player", "viewer"};
+    if (std::count(identifier.begin(), identifier.end(), '.') < 2) {
+        return std::nullopt;
+    }
+    std::string tail = InventoryText::lowercased(identifier.substr(identifier.rfind('.') + 1));
+    if (tail.size() < 4 || kinds.contains(tail)) {
+        return std::nullopt;
+    }
+    return tail;
+}
+
 class GraphBuilder {
 public:
     GraphBuilder(const AppInventory& inventory, const std::vector<InstalledApp>& apps)
@@ -71,6 +89,12 @@ public:
         for (const auto& app : apps_) {
             for (const auto& identifier : app.allBundleIDs()) {
                 identifiers_.try_emplace(InventoryText::lowercased(identifier), &app);
+                if (const auto tail = namingTail(identifier)) {
+                    Apps& named = identifierTails_[*tail];
+                    if (std::find(named.begin(), named.end(), &app) == named.end()) {
+                        named.push_back(&app);
+                    }
+                }
             }
             names_[InventoryText::lowercased(app.name)].push_back(&app);
             if (app.signature.teamID) {
@@ -258,6 +282,14 @@ private:
                                "Identifier " + candidate + " is a child of " + parent->bundleID +
                                    " (" + parent->name + ")",
                                parent->path});
+            } else if (const auto tail = identifierTails_.find(lookup);
+                       tail != identifierTails_.end() && tail->second.size() == 1) {
+                const InstalledApp& app = *tail->second.front();
+                claim(tail->second, path, area.relation, Confidence::high,
+                      Evidence{"bundle-id",
+                               "Folder name equals the last part of the app id of " + app.name +
+                                   " (" + app.bundleID + ")",
+                               app.path});
             } else if (const auto named = names_.find(lookup); named != names_.end()) {
                 claim(named->second, path, area.relation, Confidence::low,
                       Evidence{"name-similarity",
@@ -528,6 +560,10 @@ private:
     const std::vector<InstalledApp>& apps_;
     std::unordered_map<std::string, const InstalledApp*> identifiers_;
     std::unordered_map<std::string, Apps> names_;
+    // Installed applications by the lower-cased last part of a reverse-domain identifier
+    // ("net.lutris.Lutris" by "lutris"), where that part names the application; a part that
+    // several applications end with names none of them for sure.
+    std::unordered_map<std::string, Apps> identifierTails_;
     std::unordered_map<std::string, Apps> teams_;
     std::unordered_map<std::string, Apps> groups_;
     std::set<std::string> walkedPlaces_;

@@ -102,7 +102,10 @@ std::vector<StorageRule> protectedRules() {
               // Viber's messages, in each account's folder.
               "~/.ViberPC/*/viber.db*", "~/.purple",
               "~/.local/share/geary", "~/.var/app/org.gnome.Geary/data/geary", "~/.claws-mail",
-              "~/.sylpheed-2.0", "~/Mail", "~/.mutt"},
+              "~/.sylpheed-2.0", "~/Mail", "~/.mutt",
+              // Thunderbird's profiles hold its mail, as flatpak and snap packages too.
+              "~/.thunderbird", "~/.var/app/org.mozilla.Thunderbird/.thunderbird",
+              "~/snap/thunderbird/common/.thunderbird"},
              // Here no privacy protection of the system keeps a mail store from being moved
              // (Evolution's, KMail's): only this rule does, so it protects as the profiles do.
              DataCategory::userDocument, RiskLevel::protected_, RegenerationCost::impossible,
@@ -343,9 +346,11 @@ std::vector<StorageRule> aiToolsRules() {
              DataCategory::conversationHistory, RiskLevel::high, RegenerationCost::impossible,
              Confidence::high, {"ai.elementlabs.lmstudio"}, "LM Studio", {}, {}, {}, none, "",
              none),
+        // The whole cache folder holds the hub's models and datasets beside what the more
+        // specific rules name.
         rule("ai.huggingface.hub", "Hugging Face hub cache (models and datasets)",
              {"~/.cache/huggingface/hub", "~/.cache/huggingface/datasets",
-              "~/.cache/huggingface/xet"},
+              "~/.cache/huggingface/xet", "~/.cache/huggingface"},
              DataCategory::downloadedModel, RiskLevel::medium, RegenerationCost::redownload,
              Confidence::high, {}, "Hugging Face", {}, {}, {"python", "python3"}, none,
              "Downloaded repositories; gated or deleted repos may not be available again. `hf "
@@ -512,7 +517,9 @@ std::vector<StorageRule> developerRules() {
              DataCategory::packageCache, RiskLevel::safe, RegenerationCost::redownload,
              Confidence::high, {}, "Homebrew", {}, {}, {"brew"}, NativeCommandID::brewCleanup, "",
              "https://docs.brew.sh/Manpage#cleanup-options-formulacask-"),
-        rule("dev.homebrew.logs", "Homebrew logs", {"~/Library/Logs/Homebrew"}, DataCategory::log,
+        // The Google Cloud CLI's logs beside its credentials, titled and owned by their place.
+        rule("dev.homebrew.logs", "Homebrew logs",
+             {"~/Library/Logs/Homebrew", "~/.config/gcloud/logs"}, DataCategory::log,
              RiskLevel::safe, RegenerationCost::none, Confidence::high, {}, "Homebrew", {}, {}, {},
              none, "", none),
         rule("dev.gradle.caches", "Gradle caches",
@@ -580,9 +587,15 @@ std::vector<StorageRule> developerRules() {
               // Toolchain managers' and applications' download caches, each titled by its
               // place (placeTitles).
               "~/.sdkman/archives", "~/.sdkman/tmp", "~/.nvm/.cache", "~/.pyenv/cache",
+              // TypeScript's typings of each version, kept as node_modules folders.
+              "~/.cache/typescript/*/node_modules",
               "~/.local/share/bottles/temp", "~/.var/app/com.usebottles.bottles/data/bottles/temp",
               "~/Dropbox/.dropbox.cache", "~/.local/share/TelegramDesktop/tdata/user_data/cache",
-              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache"},
+              "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache",
+              // Beside what their tools keep for the user: toolchains, a cluster's
+              // configuration, a registry's token.
+              "~/.rustup/downloads", "~/.rustup/tmp", "~/.kube/cache", "~/.kube/http-cache",
+              "~/.terraform.d/plugin-cache"},
              DataCategory::packageCache, RiskLevel::safe, RegenerationCost::redownload,
              Confidence::medium, {}, none, {}, {}, {}, none, "", none),
     };
@@ -627,7 +640,20 @@ std::vector<StorageRule> generalRules() {
               "~/Library/Caches/com.apple.Safari", "~/Library/Caches/BraveSoftware",
               "~/Library/Caches/Microsoft Edge*", "~/Library/Caches/company.thebrowser.Browser",
               "~/Library/Caches/com.operasoftware.Opera*", "~/Library/Caches/Mozilla",
-              "~/Library/Caches/Chromium", "~/Library/Caches/Vivaldi", "~/Library/Caches/Arc"},
+              "~/Library/Caches/Chromium", "~/Library/Caches/Vivaldi", "~/Library/Caches/Arc",
+              // The compiled scripts, shaders and service workers' caches Chromium-family
+              // browsers keep in each profile, beside what the profile protects.
+              "~/.config/BraveSoftware/Brave-Browser*/*/Code Cache",
+              "~/.config/BraveSoftware/Brave-Browser*/*/GPUCache",
+              "~/.config/BraveSoftware/Brave-Browser*/*/Service Worker/CacheStorage",
+              "~/.config/chromium/*/Code Cache", "~/.config/chromium/*/GPUCache",
+              "~/.config/chromium/*/Service Worker/CacheStorage",
+              "~/.config/google-chrome*/*/Code Cache", "~/.config/google-chrome*/*/GPUCache",
+              "~/.config/google-chrome*/*/Service Worker/CacheStorage",
+              "~/.config/microsoft-edge*/*/Code Cache", "~/.config/microsoft-edge*/*/GPUCache",
+              "~/.config/microsoft-edge*/*/Service Worker/CacheStorage",
+              "~/.config/vivaldi*/*/Code Cache", "~/.config/vivaldi*/*/GPUCache",
+              "~/.config/vivaldi*/*/Service Worker/CacheStorage"},
              DataCategory::cache, RiskLevel::low, RegenerationCost::none, Confidence::high, {},
              none, {}, {},
              // The programs' names here follow the bundles' (Chrome's launcher script
@@ -671,7 +697,7 @@ std::vector<StorageRule> generalRules() {
              {}, none, {}, {}, {}, none, "The whole private data area of a sandboxed app.", none),
         rule("mac.container-caches", "Sandboxed app cache",
              {"~/Library/Containers/*/Data/Library/Caches", "~/Library/Containers/*/Data/tmp",
-              "~/.var/app/*/cache"},
+              "~/.var/app/*/cache", "~/snap/*/common/.cache"},
              DataCategory::cache, RiskLevel::low, RegenerationCost::none, Confidence::medium, {},
              none, {}, {}, {}, none, "", none),
         rule("mac.group-containers", "Shared group container", {"~/Library/Group Containers/*"},
@@ -763,8 +789,46 @@ const std::vector<PlaceTitle>& placeTitles() {
         {"dev.misc-caches",
          "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache",
          "Telegram media cache"},
+        {"dev.misc-caches", "~/.rustup/downloads", "rustup downloads"},
+        {"dev.misc-caches", "~/.rustup/tmp", "rustup downloads"},
+        {"dev.misc-caches", "~/.kube/cache", "kubectl cache"},
+        {"dev.misc-caches", "~/.kube/http-cache", "kubectl cache"},
+        {"dev.misc-caches", "~/.terraform.d/plugin-cache", "Terraform plugin cache"},
+        {"dev.homebrew.logs", "~/.config/gcloud/logs", "Google Cloud CLI logs"},
+        {"dev.misc-caches", "~/.cache/typescript/*/node_modules", "TypeScript's typings cache"},
+        {"dev.browsers-for-testing", "~/.cache/electron", "Electron downloads"},
+        {"ai.huggingface.hub", "~/.cache/huggingface", "Hugging Face cache (models, datasets)"},
+        // Cargo's programs are its own; rustup's folder holds the toolchains.
+        {"dev.cargo.bin", "~/.cargo/bin", "Installed Cargo binaries"},
+        {"dev.cargo.bin", "~/.rustup", "Rust toolchains"},
+        {"dev.cargo.bin", "~/.rustup/toolchains", "Rust toolchains"},
+        // Telegram's session: its messages and the keys that open them.
+        {"user.mail-messages", "~/.local/share/TelegramDesktop/tdata",
+         "Telegram messages and session keys"},
+        {"user.mail-messages", "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata",
+         "Telegram messages and session keys"},
+        {"user.mail-messages", "~/snap/telegram-desktop/*/.local/share/TelegramDesktop/tdata",
+         "Telegram messages and session keys"},
     };
-    return titles;
+    // Each Chromium-family browser's caches inside its profiles, by the browser's name.
+    const std::pair<const char*, const char*> browsers[] = {
+        {"~/.config/BraveSoftware/Brave-Browser*", "Brave"},
+        {"~/.config/chromium", "Chromium"},
+        {"~/.config/google-chrome*", "Google Chrome"},
+        {"~/.config/microsoft-edge*", "Microsoft Edge"},
+        {"~/.config/vivaldi*", "Vivaldi"}};
+    static const std::vector<PlaceTitle> all = [&] {
+        std::vector<PlaceTitle> made = titles;
+        for (const auto& [folder, browser] : browsers) {
+            for (const char* cache :
+                 {"/*/Code Cache", "/*/GPUCache", "/*/Service Worker/CacheStorage"}) {
+                made.push_back({"mac.browser-caches", std::string(folder) + cache,
+                                std::string(browser) + " code cache"});
+            }
+        }
+        return made;
+    }();
+    return all;
 }
 
 const std::vector<UnprotectedPlace>& unprotectedPlaces() {
@@ -786,6 +850,7 @@ const std::vector<PlaceOwner>& placeOwners() {
     // Podman keeps its images, containers and volumes where rootless Docker's rule looks.
     static const std::vector<PlaceOwner> owners = {
         {"user.docker-data", "~/.local/share/containers", "Podman"},
+        {"dev.homebrew.logs", "~/.config/gcloud/logs", "Google Cloud CLI"},
     };
     return owners;
 }

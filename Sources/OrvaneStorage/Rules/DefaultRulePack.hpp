@@ -22,7 +22,8 @@ const std::vector<StorageRule>& developer();
 const std::vector<StorageRule>& general();
 
 // A place whose rule's title names a program that does not keep it here: the title the
-// place's items get instead. `path` is below the home folder, written with "~".
+// place's items get instead. `path` is a rule pattern below the home folder, written with
+// "~", that covers exactly the place (wildcards for the names that vary, such as profiles).
 struct PlaceTitle {
     std::string ruleID;
     std::string path;

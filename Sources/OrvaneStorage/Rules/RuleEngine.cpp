@@ -150,7 +150,9 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
     }
 
     for (const DefaultRulePack::PlaceTitle& place : DefaultRulePack::placeTitles()) {
-        placeTitles_[place.ruleID][home_ + place.path.substr(1)] = place.title;
+        if (auto pattern = CompiledPattern::compile(place.path, home_)) {
+            placeTitles_[place.ruleID].emplace_back(std::move(*pattern), place.title);
+        }
     }
     for (const DefaultRulePack::UnprotectedPlace& place : DefaultRulePack::unprotectedPlaces()) {
         if (auto pattern = CompiledPattern::compile(place.pattern, home_)) {
@@ -200,6 +202,19 @@ std::string RuleEngine::abbreviated(std::string_view path) const {
         return "~" + std::string(path.substr(home_.size()));
     }
     return std::string(path);
+}
+
+std::string RuleEngine::titleAt(const StorageRule& rule,
+                                const std::vector<CompiledPattern::Component>& components,
+                                std::size_t depth) const {
+    if (const auto titled = placeTitles_.find(rule.id); titled != placeTitles_.end()) {
+        for (const auto& [place, title] : titled->second) {
+            if (place.componentCount() == depth && place.matchedPrefixLength(components) == depth) {
+                return title;
+            }
+        }
+    }
+    return rule.title;
 }
 
 Classification RuleEngine::classify(std::string_view path, bool isDirectory) const {
@@ -256,7 +271,8 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         const CompiledRule* rule = nullptr;
         std::size_t depth = 0;
         std::size_t literals = 0;
-        // The pattern names one place: anchored, without wildcards.
+        // The pattern names its place by the place's own name: anchored, no wildcard in its
+        // last component (a browser profile's "Code Cache", whatever the profile is called).
         bool namesPlace = false;
     };
     std::optional<Candidate> bestProtected;
@@ -307,11 +323,8 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
                     (*depth == bestOrdinary->depth && literals > bestOrdinary->literals)) {
                     const auto components = pattern.components();
                     const bool namesPlace =
-                        !pattern.anyDepth() &&
-                        std::none_of(components.begin(), components.end(),
-                                     [](const std::string& component) {
-                                         return component.find_first_of("*?") != std::string::npos;
-                                     });
+                        !pattern.anyDepth() && !components.empty() &&
+                        components.back().find_first_of("*?") == std::string::npos;
                     bestOrdinary = Candidate{&compiledRule, *depth, literals, namesPlace};
                 }
             }
@@ -342,14 +355,16 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         }
     }
 
-    // A cache that a rule names by its own place (no wildcard) comes back by itself, whatever
-    // protected place holds it (Telegram's media cache inside its session folder); a pattern
-    // that only says where caches lie does not reach into a protected place.
+    // A cache or log that a rule names by its own place comes back by itself, whatever
+    // protected place holds it (Telegram's media cache inside its session folder, kubectl's
+    // cache beside its configuration); a pattern that only says where caches lie does not
+    // reach into a protected place.
     const bool cacheInsideProtected =
         bestProtected && bestOrdinary && bestOrdinary->depth > bestProtected->depth &&
         bestOrdinary->namesPlace &&
         (bestOrdinary->rule->rule.category == DataCategory::cache ||
-         bestOrdinary->rule->rule.category == DataCategory::packageCache) &&
+         bestOrdinary->rule->rule.category == DataCategory::packageCache ||
+         bestOrdinary->rule->rule.category == DataCategory::log) &&
         !CleanupLocations::isGenericLocationRule(bestOrdinary->rule->rule.id);
     const std::optional<Candidate>& deciding =
         bestProtected && !cacheInsideProtected ? bestProtected : bestOrdinary;
@@ -362,11 +377,7 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
         c.regeneration = rule.regeneration;
         c.confidence = rule.confidence;
         c.title = rule.title;
-        if (const auto titled = placeTitles_.find(rule.id); titled != placeTitles_.end()) {
-            if (const auto title = titled->second.find(unit); title != titled->second.end()) {
-                c.title = title->second;
-            }
-        }
+        c.title = titleAt(rule, folded, deciding->depth);
         c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
         if (!rule.requiresSibling.empty()) {
             c.evidence.push_back(Evidence{"path-convention",

@@ -74,6 +74,8 @@ public:
     // Never fails.
     std::optional<std::string> credentialsInside(std::string_view path,
                                                  std::int64_t maxFolders) const;
+    // The title of what such a file is ("Credentials and keys").
+    std::string credentialsTitle() const;
 
     // The first existing path below `under` whose components match `rest` (folded pattern
     // components), trying names in ascending order and descending only into real folders.
@@ -132,8 +134,15 @@ private:
     // What a package manager keeps in the home folder for itself.
     std::vector<std::string> packageManaged_;
     std::vector<CompiledRule> compiled_;
-    // Per rule id, the units that have a title of their own (DefaultRulePack::placeTitles).
-    std::map<std::string, std::map<std::string, std::string>, std::less<>> placeTitles_;
+    // Per rule id, the units that have a title of their own, each named by a pattern that
+    // covers exactly the unit (DefaultRulePack::placeTitles).
+    std::map<std::string, std::vector<std::pair<CompiledPattern, std::string>>, std::less<>>
+        placeTitles_;
+    // The title of `rule`'s unit made of the first `depth` of the folded `components`: its
+    // place's own title, or the rule's.
+    std::string titleAt(const StorageRule& rule,
+                        const std::vector<CompiledPattern::Component>& components,
+                        std::size_t depth) const;
     // Per protected rule id, the places inside its folders that it does not cover
     // (DefaultRulePack::unprotectedPlaces).
     std::map<std::string, std::vector<CompiledPattern>, std::less<>> unprotected_;

@@ -69,7 +69,9 @@ std::optional<std::string> RuleEngine::protectedInside(std::string_view path, bo
                 rest.push_back(pattern.componentAt(i));
             }
             if (const auto found = firstExisting(*normal, rest)) {
-                return compiledRule.rule.title + " (" + abbreviated(*found) + ")";
+                return titleAt(compiledRule.rule, CompiledPattern::componentsOf(*found),
+                               pattern.componentCount()) +
+                       " (" + abbreviated(*found) + ")";
             }
         }
     }
@@ -87,10 +89,7 @@ std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
     if (!normal) {
         return std::nullopt;
     }
-    const std::string title = [&] {
-        const auto credentials = rule(CredentialFileName::ruleID);
-        return credentials ? credentials->title : std::string("Credentials and keys");
-    }();
+    const std::string title = credentialsTitle();
     std::vector<std::string> level{*normal};
     std::int64_t examined = 0;
     while (!level.empty()) {
@@ -107,7 +106,8 @@ std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
                 if (::lstat(entry.c_str(), &status) != 0) {
                     continue;
                 }
-                if (S_ISREG(status.st_mode) && CredentialFileName::holdsCredentials(entry, name)) {
+                if (S_ISREG(status.st_mode) &&
+                    CredentialFileName::holdsCredentials(entry, name, status.st_size)) {
                     return title + " (" + abbreviated(entry) + ")";
                 }
                 if (S_ISDIR(status.st_mode)) {
@@ -121,6 +121,11 @@ std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
         level = std::move(next);
     }
     return std::nullopt;
+}
+
+std::string RuleEngine::credentialsTitle() const {
+    const auto credentials = rule(CredentialFileName::ruleID);
+    return credentials ? credentials->title : std::string("Credentials and keys");
 }
 
 std::optional<std::string>

@@ -2,11 +2,13 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
+#include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
+#include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -316,6 +318,13 @@ std::optional<Refusal> SafetyValidator::protectionRefusal(const std::string& pat
                                                     ". Kestrin never removes this.");
     }
 
+    // A private key or a password file is one by its name or its first bytes, wherever it
+    // lies and whatever the rules say of its place.
+    if (!isDirectory && CredentialFileName::holdsCredentials(path)) {
+        return refusal(RefusalCode::protected_, "Protected: " + rules_->credentialsTitle() +
+                                                    ". Kestrin never removes this.");
+    }
+
     // 10. Something inside that is never removed.
     if (isDirectory) {
         if (auto reason = rules_->protectedInside(
@@ -441,7 +450,8 @@ std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& 
                                                             RiskLevel risk) const {
     const std::string& path = target.path;
     const Classification& classification = verdict.classification;
-    const std::optional<std::string> guardReason = guardOf(path, classification, owners);
+    const std::optional<std::string> guardReason =
+        guardOf(path, target.identity.isDirectory, classification, owners);
     bool needsConfirmation = false;
     if (guardReason || risk > RiskLevel::medium || owners.isApplication) {
         needsConfirmation = true;
@@ -467,7 +477,7 @@ std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& 
                                         "confirmed on its own."));
 }
 
-std::optional<std::string> SafetyValidator::guardOf(const std::string& path,
+std::optional<std::string> SafetyValidator::guardOf(const std::string& path, bool isDirectory,
                                                     const Classification& classification,
                                                     const OwnerFacts& owners) const {
     const GuardQuestion question{
@@ -480,22 +490,33 @@ std::optional<std::string> SafetyValidator::guardOf(const std::string& path,
         .ownerName = owners.ownerName,
         .shared = owners.shared,
         .isApplication = owners.isApplication,
+        .holdsDocuments = isDirectory && !owners.isApplication && owners.ownerInstalled == true &&
+                          UserDocuments::firstInside(path, 5000).has_value(),
+        .isFile = !isDirectory,
     };
     if (services_.guard) {
         return services_.guard(question);
     }
-    return CleanupGuard::reason({.path = question.path,
-                                 .home = question.home,
-                                 .classification = question.classification,
-                                 .ownerInstalled = question.ownerInstalled,
-                                 .ownerName = question.ownerName,
-                                 .shared = question.shared,
-                                 .isApplication = question.isApplication});
+    // What the user installed in the home is guarded as the list guards it.
+    return CleanupGuard::reason(
+        {.path = question.path,
+         .home = question.home,
+         .classification = question.classification,
+         .ownerInstalled = question.ownerInstalled,
+         .ownerName = question.ownerName,
+         .shared = question.shared,
+         .offerOnlyReason = question.isApplication
+                                ? std::nullopt
+                                : HomeInstallation::guardFor(question.path, question.home,
+                                                             question.classification),
+         .isApplication = question.isApplication,
+         .holdsDocuments = question.holdsDocuments,
+         .isFile = question.isFile});
 }
 
 std::optional<std::string> SafetyValidator::guardReason(const ActionTarget& target) const {
     const RuleVerdict verdict = ruleVerdict(target, target.identity.isDirectory);
-    return guardOf(target.path, verdict.classification,
+    return guardOf(target.path, target.identity.isDirectory, verdict.classification,
                    ownerFacts(target.path, verdict.classification));
 }
 

@@ -46,6 +46,10 @@ public:
         std::optional<std::string> ownerName;
         bool shared = false;
         bool isApplication = false;
+        // The folder holds the user's documents, books or saves.
+        bool holdsDocuments = false;
+        // A single file, not a folder.
+        bool isFile = false;
     };
     // The first guard reason that applies, as a sentence, or none.
     using Guard = std::function<std::optional<std::string>(const GuardQuestion&)>;
@@ -115,7 +119,7 @@ private:
                                                RiskLevel risk) const;
 
     bool inSystemLocation(const std::string& path) const;
-    std::optional<std::string> guardOf(const std::string& path,
+    std::optional<std::string> guardOf(const std::string& path, bool isDirectory,
                                        const Classification& classification,
                                        const OwnerFacts& owners) const;
 
