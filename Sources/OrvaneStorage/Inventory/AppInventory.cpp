@@ -82,17 +82,13 @@ std::optional<platform::DesktopEntry> entryAt(const std::string& path,
 // The program a desktop entry's application starts, its links resolved; nothing for a bundle
 // or an entry whose program is not found.
 std::optional<std::string> realProgram(const InstalledApp& app) {
-    if (!app.path.ends_with(".desktop")) {
+    const auto program = app.program();
+    if (!program) {
         return std::nullopt;
     }
-    for (const auto& component : app.components) {
-        if (!component.bundleID && component.path.starts_with('/')) {
-            const std::unique_ptr<char, decltype(&std::free)> target(
-                ::realpath(component.path.c_str(), nullptr), &std::free);
-            return target ? std::optional<std::string>(target.get()) : std::nullopt;
-        }
-    }
-    return std::nullopt;
+    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(program->c_str(), nullptr),
+                                                             &std::free);
+    return target ? std::optional<std::string>(target.get()) : std::nullopt;
 }
 
 // Each program folder narrowed to its own program, so that removing one application never
@@ -132,8 +128,9 @@ AppInventory::AppInventory(std::string home, Options options)
           options.desktopEntryDirectories.value_or(platform::desktopEntryFolders(places_))),
       desktopEntryLinkRoots_(
           options.desktopEntryLinkRoots.value_or(platform::desktopEntryLinkRoots(places_))),
-      signatures_(options.signatures != nullptr ? std::move(options.signatures)
-                                                : SignatureReader::platformDefault()),
+      signatures_(options.signatures != nullptr
+                      ? std::move(options.signatures)
+                      : SignatureReader::platformDefault(options.packageRoot)),
       packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")),
       packageRoot_(std::move(options.packageRoot)) {}
 
@@ -176,12 +173,22 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
         }
     }
     const PackageFilesSource packages = packageFiles();
+    const std::size_t firstEntry = result.size();
     platform::forEachDesktopEntry(
         desktopEntryDirectories_, desktopEntryLinkRoots_,
         [&](std::string id, const std::string& path, const platform::DesktopEntry& entry) {
             append(appOfEntry(entry, path, std::move(id), packages));
         });
     narrowProgramFolders(result);
+    if (examineSignatures_ && firstEntry < result.size()) {
+        // One reading of the system's records vouches for every entry's application.
+        std::vector<InstalledApp> entries(result.begin() + static_cast<std::ptrdiff_t>(firstEntry),
+                                          result.end());
+        auto signatures = signatures_->signatures(entries);
+        for (std::size_t index = 0; index < signatures.size() && index < entries.size(); ++index) {
+            result[firstEntry + index].signature = std::move(signatures[index]);
+        }
+    }
     return result;
 }
 
@@ -270,7 +277,14 @@ std::optional<InstalledApp> AppInventory::readApp(const std::string& at, bool is
 std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& path,
                                                            std::optional<std::string> id) const {
     const auto entry = entryAt(path, desktopEntryLinkRoots_);
-    return entry ? appOfEntry(*entry, path, std::move(id), packageFiles()) : std::nullopt;
+    auto app = entry ? appOfEntry(*entry, path, std::move(id), packageFiles()) : std::nullopt;
+    if (app && examineSignatures_) {
+        auto signatures = signatures_->signatures({*app});
+        if (!signatures.empty()) {
+            app->signature = std::move(signatures.front());
+        }
+    }
+    return app;
 }
 
 std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntry& entry,
@@ -308,9 +322,6 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
         if (sandboxID && *sandboxID != identifier) {
             app.components.push_back(BundleComponent{"helper", *sandboxID, *sandboxID, path});
         }
-    }
-    if (examineSignatures_) {
-        app.signature = signatures_->signature(path);
     }
     return app;
 }

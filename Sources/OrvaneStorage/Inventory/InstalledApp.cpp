@@ -23,6 +23,18 @@ std::vector<std::string> InstalledApp::allBundleIDs() const {
     return result;
 }
 
+std::optional<std::string> InstalledApp::program() const {
+    if (!path.ends_with(".desktop")) {
+        return std::nullopt;
+    }
+    for (const auto& component : components) {
+        if (!component.bundleID && component.path.starts_with('/')) {
+            return component.path;
+        }
+    }
+    return std::nullopt;
+}
+
 JSONValue toJSON(const SignatureInfo& info) {
     JSONValue::Object members;
     members.emplace("status", JSONValue::from(info.status));

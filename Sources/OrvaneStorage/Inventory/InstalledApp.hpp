@@ -60,6 +60,10 @@ struct InstalledApp {
     // The application's identifier, then every component's identifier that is present, in
     // component order; nothing removed, not even repeats or empty ones.
     std::vector<std::string> allBundleIDs() const;
+    // The program a desktop entry's application starts, as its entry names it (the first
+    // component without an identifier whose path is absolute); none for a bundle or an entry
+    // whose program was not found.
+    std::optional<std::string> program() const;
 
     friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
 };

@@ -1,18 +1,22 @@
 #include "OrvaneStorage/Inventory/SignatureReader.hpp"
 
+#include "OrvaneStorage/Inventory/InstallationSignatureReader.hpp"
+
 namespace orvane {
 
-namespace {
+std::vector<SignatureInfo>
+SignatureReader::signatures(const std::vector<InstalledApp>& apps) const {
+    std::vector<SignatureInfo> result;
+    result.reserve(apps.size());
+    for (const InstalledApp& app : apps) {
+        result.push_back(signature(app.path));
+    }
+    return result;
+}
 
-class NoSignatures final : public SignatureReader {
-public:
-    SignatureInfo signature(const std::string&) const override { return SignatureInfo{}; }
-};
-
-} // namespace
-
-std::shared_ptr<const SignatureReader> SignatureReader::platformDefault() {
-    return std::make_shared<NoSignatures>();
+std::shared_ptr<const SignatureReader>
+SignatureReader::platformDefault(const std::string& systemRoot) {
+    return std::make_shared<InstallationSignatureReader>(systemRoot);
 }
 
 } // namespace orvane

@@ -4,19 +4,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
-// Checks the code signature of the code at a path. This platform signs no code, so the
-// default reader answers `unknown` (no team, no signing identifier, no groups) for every
-// path; tests give a reader of their own.
+// Tells who vouches for installed code. A bundle's reader checks the code signature at a
+// path; this platform signs no files, so its reader answers for a desktop entry's application
+// from what installed it instead (InstallationSignatureReader). Tests give readers of their own.
 class SignatureReader {
 public:
     virtual ~SignatureReader() = default;
+    // The signature of the bundle at `path`.
     virtual SignatureInfo signature(const std::string& path) const = 0;
+    // The signatures of desktop entries' applications, one for each of `apps` in its order:
+    // one reading of the system's records serves them all. By default each application's
+    // signature of its path.
+    virtual std::vector<SignatureInfo> signatures(const std::vector<InstalledApp>& apps) const;
 
-    // The reader of this platform.
-    static std::shared_ptr<const SignatureReader> platformDefault();
+    // The reader of this platform for the system below `systemRoot` ("" for the running
+    // system).
+    static std::shared_ptr<const SignatureReader> platformDefault(const std::string& systemRoot);
 };
 
 } // namespace orvane

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 namespace orvane::PackageStatusRecords {
-namespace {
 
-std::string_view valueOf(std::string_view line, std::string_view key) {
+std::string_view field(std::string_view line, std::string_view key) {
     if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ':') {
         return {};
     }
@@ -19,18 +18,18 @@ std::string_view valueOf(std::string_view line, std::string_view key) {
     return value;
 }
 
-} // namespace
-
 void forEach(std::string_view text,
              const std::function<void(std::string_view package, std::string_view status)>& record) {
-    std::string_view package;
-    std::string_view status;
+    forEachRecord(text, [&](const Record& each) { record(each.package, each.status); });
+}
+
+void forEachRecord(std::string_view text, const std::function<void(const Record&)>& record) {
+    Record current;
     const auto finish = [&] {
-        if (!package.empty()) {
-            record(package, status);
+        if (!current.package.empty()) {
+            record(current);
         }
-        package = {};
-        status = {};
+        current = {};
     };
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
@@ -38,10 +37,12 @@ void forEach(std::string_view text,
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty() || line == "\r") {
             finish();
-        } else if (const auto name = valueOf(line, "Package"); !name.empty()) {
-            package = name;
-        } else if (const auto state = valueOf(line, "Status"); !state.empty()) {
-            status = state;
+        } else if (const auto name = field(line, "Package"); !name.empty()) {
+            current.package = name;
+        } else if (const auto state = field(line, "Status"); !state.empty()) {
+            current.status = state;
+        } else if (const auto version = field(line, "Version"); !version.empty()) {
+            current.version = version;
         }
     }
     finish();
