@@ -174,11 +174,11 @@ TEST(ApplicationsText, SubtitlesSignaturesAndFacts) {
     described.kind = "Background helper";
     EXPECT_EQ(appSubtitle(user, described), "Background helper");
 
-    // This system signs no code: only a signature found broken gets a line.
+    // Every app that its source does not vouch for says so, in the status's own word.
     const std::pair<SignatureStatus, std::optional<std::string>> signatures[] = {
         {SignatureStatus::valid, std::nullopt},
-        {SignatureStatus::unsigned_, std::nullopt},
-        {SignatureStatus::unknown, std::nullopt},
+        {SignatureStatus::unsigned_, "unsigned"},
+        {SignatureStatus::unknown, "unknown"},
         {SignatureStatus::invalid, "invalid"},
     };
     for (const auto& [status, line] : signatures) {

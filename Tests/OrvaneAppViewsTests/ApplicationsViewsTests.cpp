@@ -117,8 +117,9 @@ TEST_F(ApplicationsViews, TheSectionShowsTheScreenAndItReadsTheInventory) {
     settle();
     EXPECT_EQ(view->selected()->bundleID, "org.acme.Viewer");
     EXPECT_TRUE(view->installedList().rows().at(1)->content().selected);
-    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge, std::nullopt)
-        << "an unknown signature is no fact on a system that signs no code";
+    EXPECT_EQ(view->installedList().rows().at(1)->content().signatureBadge,
+              std::optional<std::string>("unsigned"))
+        << "a program that no package, remote or store installed has nobody to vouch for it";
 
     auto* remove = view->detailPane().deleteButton();
     ASSERT_NE(remove, nullptr);

@@ -65,7 +65,10 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
             AppInstallation{AppInstallKind::snap, "obs-studio", "/snap/obs-studio/current", false}),
         installed(home, "org.acme.Notes", "Notes", "3.1", "accessories-text-editor", std::nullopt),
     };
-    graph.apps[3].signature.status = SignatureStatus::unknown;
+    // As their sources vouch for them: the AppImage and the program nobody installed are
+    // unsigned.
+    graph.apps[2].signature.status = SignatureStatus::unsigned_;
+    graph.apps[4].signature.status = SignatureStatus::unsigned_;
     graph.apps[1].components = {{"helper", std::nullopt, "firefox", "/usr/lib/firefox/firefox"}};
     graph.orphans = {
         leftover(home, ".cache/com.spotify.Client", OwnershipRelation::caches,
@@ -80,6 +83,7 @@ ApplicationsFixture hostWithApplications(bool longNames = false) {
                                        "Northwind Trading Company Workshops",
                                        "2026.03.14-nightly+build.4471.g8f3c2d1e",
                                        "applications-engineering", std::nullopt));
+        graph.apps.back().signature.status = SignatureStatus::unsigned_;
         graph.orphans.push_back(leftover(home, ".local/share/" + std::string(longFileName),
                                          OwnershipRelation::applicationSupport,
                                          "org.example.LongName"));

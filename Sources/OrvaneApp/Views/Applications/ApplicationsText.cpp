@@ -69,7 +69,7 @@ std::optional<std::string> appSubtitle(const InstalledApp& app,
 }
 
 std::optional<std::string> signatureLine(SignatureStatus status) {
-    if (status != SignatureStatus::invalid) {
+    if (status == SignatureStatus::valid) {
         return std::nullopt;
     }
     return std::string(rawValue(status));

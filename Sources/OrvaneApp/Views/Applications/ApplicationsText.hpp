@@ -27,8 +27,9 @@ namespace orvane {
 std::optional<std::string> appSubtitle(const InstalledApp& app,
                                        const std::optional<AppDescription>& description);
 
-// The signature line of an app: this system signs no code, so only a signature found broken
-// ("invalid") is worth one; none otherwise.
+// The signature word of an app's badge and "Signature" row: none for an app whose source
+// vouches for it ("valid": a signed repository, a verified remote, a store's publisher),
+// otherwise the status itself ("invalid", "unsigned", "unknown").
 std::optional<std::string> signatureLine(SignatureStatus status);
 
 // The maker's name out of a copyright notice: the copyright words and signs and the years
@@ -150,7 +151,7 @@ bool verdictLineWarns(RiskLevel level);
 namespace ApplicationsText {
 inline constexpr const char* title = "Apps";
 inline constexpr const char* reading = "Reading the installed apps…";
-inline constexpr const char* readingCard = "Reading installed apps…";
+inline constexpr const char* readingCard = "Reading installed apps and where they come from…";
 inline constexpr const char* installedTab = "Installed";
 inline constexpr const char* searchApps = "Search apps";
 inline constexpr const char* systemApps = "System apps";
