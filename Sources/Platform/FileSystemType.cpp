@@ -50,4 +50,8 @@ bool keepsChangeTime(std::int64_t fileSystemType) {
     return false;
 }
 
+bool keepsFolderContentsOnRename(std::string_view mountType) {
+    return mountType != "fuse.fusefat";
+}
+
 } // namespace orvane::platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -20,5 +21,10 @@ bool mayShareBlocks(std::int64_t fileSystemType);
 // written. FAT and exFAT keep none on disk, and through FUSE it follows the modification
 // time, which can be set back; only types known to keep one answer yes.
 bool keepsChangeTime(std::int64_t fileSystemType);
+
+// Whether a folder renamed on a file system of this mount type (the mount table's name, such
+// as "ext4" or "fuse.fusefat") still holds what it held: fusefat's rename of a folder leaves
+// it empty and loses its files, so no folder may be renamed there.
+bool keepsFolderContentsOnRename(std::string_view mountType);
 
 } // namespace orvane::platform
