@@ -180,12 +180,15 @@ TEST(ArchiveRemoval, ARunStoppedOnceItsArchiveIsInPlaceRemovesNothingWrittenMean
     ASSERT_GE(child, 0);
     if (child == 0) {
         try {
-            const auto result = Zrk::create(item, home, nullptr, {}, "1.0", nullptr,
-                                            [](Zrk::Phase phase, std::int64_t, std::int64_t) {
-                                                if (phase == Zrk::Phase::removing) {
-                                                    ::raise(SIGSTOP);
-                                                }
-                                            });
+            bool stopped = false;
+            const auto result =
+                Zrk::create(item, home, nullptr, {}, "1.0", nullptr,
+                            [&stopped](Zrk::Phase phase, std::int64_t, std::int64_t) {
+                                if (phase == Zrk::Phase::removing && !stopped) {
+                                    stopped = true;
+                                    ::raise(SIGSTOP);
+                                }
+                            });
             ::_exit(result.problems.size() == 1 && !result.removedOriginal ? 0 : 1);
         } catch (...) {
             ::_exit(2);
@@ -208,6 +211,70 @@ TEST(ArchiveRemoval, ARunStoppedOnceItsArchiveIsInPlaceRemovesNothingWrittenMean
               1);
     Home reader;
     EXPECT_EQ(reader.archived(home + "/v.zrk", "v/a"), before);
+}
+
+// Between the check and the removal a folder of the item is moved out of it and a link to it
+// put in its place, or another folder with files of the same names: the removal walks the item
+// by folder descriptors, so the files the link leads to, outside the item, all stay, and the
+// result says which folder was kept and why.
+TEST(ArchiveRemoval, AFolderSwappedAfterTheCheckLeadsTheRemovalNowhere) {
+    struct Case {
+        const char* name;
+        std::string folder; // within the item
+        bool link;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"a link in place of a subfolder", "s", true,
+         "“Docs/s” was replaced by a link after it was archived, so nothing was removed "
+         "through it"},
+        {"a link in place of a folder deeper down", "s/deep", true,
+         "“Docs/s/deep” was replaced by a link after it was archived, so nothing was removed "
+         "through it"},
+        {"another folder in place of a subfolder", "s", false,
+         "“Docs/s” was replaced by another folder after it was archived, so nothing in it was "
+         "removed"},
+    };
+    for (const auto& testCase : cases) {
+        Home home;
+        std::filesystem::create_directories(home.item + "/s/deep");
+        testing::writeText(home.item + "/s/keep.txt", "kept");
+        testing::writeText(home.item + "/s/deep/too.txt", "kept too");
+        home.settle();
+        const std::string outside = home.home + "/outside";
+        const auto result = home.create(Zrk::Phase::removing, [&] {
+            const std::string swapped = asideIn(home.home) + "/" + testCase.folder;
+            std::filesystem::rename(swapped, outside);
+            if (testCase.link) {
+                std::filesystem::create_directory_symlink(outside, swapped);
+            } else {
+                std::filesystem::copy(outside, swapped, std::filesystem::copy_options::recursive);
+            }
+        });
+        ASSERT_EQ(result.problems.size(), 1U) << testCase.name;
+        EXPECT_EQ(result.problems.front(),
+                  "The original could not be removed completely: " + testCase.reason + ".")
+            << testCase.name;
+        EXPECT_FALSE(result.removedOriginal) << testCase.name;
+        if (testCase.folder == "s") {
+            EXPECT_EQ(testing::readBytes(outside + "/keep.txt"), testing::bytesOf("kept"))
+                << testCase.name;
+            EXPECT_EQ(testing::readBytes(outside + "/deep/too.txt"), testing::bytesOf("kept too"))
+                << testCase.name;
+        } else {
+            EXPECT_EQ(testing::readBytes(outside + "/too.txt"), testing::bytesOf("kept too"))
+                << testCase.name;
+            EXPECT_FALSE(std::filesystem::exists(home.item + "/s/keep.txt")) << testCase.name;
+        }
+        const std::string swapped = home.item + "/" + testCase.folder;
+        EXPECT_EQ(std::filesystem::is_symlink(swapped), testCase.link) << testCase.name;
+        if (!testCase.link) {
+            EXPECT_TRUE(std::filesystem::exists(swapped + "/keep.txt")) << testCase.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(home.item + "/a.txt")) << testCase.name;
+        EXPECT_EQ(home.archived(result.archive, "Docs/s/deep/too.txt"), "kept too")
+            << testCase.name;
+    }
 }
 
 TEST(ArchiveRemoval, WhatIsLeftWhereSomethingNewTookTheItemsNameStaysAsideAndIsNamed) {
@@ -341,7 +408,8 @@ TEST(ArchiveRemoval, WithoutRenameFlagsTheItemAndArchiveMoveUnderExclusiveNames)
         testing::writeText(home.home + "/note.txt", "note");
         const auto file = Zrk::create(home.home + "/note.txt", home.home, nullptr, {}, "1.0",
                                       nullptr, nullptr, entries);
-        EXPECT_TRUE(file.removedOriginal) << linksRefused;
+        EXPECT_TRUE(file.removedOriginal)
+            << linksRefused << (file.problems.empty() ? "" : file.problems.front());
         EXPECT_EQ(home.archived(file.archive, "note.txt"), "note");
     }
 }
@@ -370,7 +438,9 @@ TEST_P(ArchiveRemovalOnCoarseClocks, AWriteThatLeavesEveryStampIsCaughtByContent
         Home home(at);
         bool stampsKept = false;
         const auto result = home.create(Zrk::Phase::removing, [&] {
-            const std::string file = asideIn(at) + "/z.txt";
+            // Where no folder can be moved whole, the item is checked where it is.
+            const std::string aside = asideIn(at);
+            const std::string file = (aside.empty() ? home.item : aside) + "/z.txt";
             struct stat before {};
             ::lstat(file.c_str(), &before);
             rewriteKeepingTime(file, "LAST");
@@ -413,10 +483,149 @@ TEST_P(ArchiveRemovalOnCoarseClocks, AnUnchangedItemIsRemovedWhole) {
     EXPECT_EQ(home.archived(result.archive, "Docs/sub/big.bin"), std::string(3 << 20, 'b'));
 }
 
+// A file the removal reads once more (its volume keeps no change time, or its stamps are too
+// fresh to trust) and that a program writes at an offset the last read has passed: one that
+// opens it during that read (its open waits for the removal's lease) or held it open from
+// before (the removal's look at open files came earlier). The write is never removed with
+// the file: the file stays under its name with it, and the result says why.
+class ArchiveRemovalLastRead : public ::testing::TestWithParam<testing::TestVolume::Kind> {};
+
+// The file `name` of the item in `home` as it lies now: in the removal's working folder while
+// it is read once more, else where it was checked (aside, or in place).
+std::string whereItLies(const std::string& home, const std::string& item, const std::string& name) {
+    const std::string aside = asideIn(home);
+    const std::string folder = aside.empty() ? item : aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".zrk-removing-") &&
+            std::filesystem::exists(entry.path() / name)) {
+            return (entry.path() / name).string();
+        }
+    }
+    return folder + "/" + name;
+}
+
+// A child that writes "W" at offset 0 of `file`, where `lies` finds it. With `waitForLease`
+// it opens the file at once, and when a lease makes the open wait, tells so before it waits
+// (its open broke the lease); else it opens the file, tells so, and writes only when `go`
+// (the other end given back) is written to. Answers its pid and the descriptor to write to.
+std::pair<pid_t, int> writerChild(const std::string& file, const std::function<std::string()>& lies,
+                                  bool waitForLease) {
+    int told[2];
+    int go[2];
+    if (::pipe(told) != 0 || ::pipe(go) != 0) {
+        return {-1, -1};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(told[0]);
+        ::close(go[1]);
+        const std::string at = lies();
+        int fd = ::open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (waitForLease && fd < 0 && errno == EWOULDBLOCK) {
+            (void)!::write(told[1], "1", 1);
+            fd = ::open(at.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC); // put back meanwhile
+            }
+        } else {
+            (void)!::write(told[1], "1", 1);
+            char byte = 0;
+            if (!waitForLease) {
+                (void)!::read(go[0], &byte, 1);
+            }
+        }
+        const bool written = fd >= 0 && ::pwrite(fd, "W", 1, 0) == 1;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(told[1]);
+    ::close(go[0]);
+    char byte = 0;
+    (void)!::read(told[0], &byte, 1);
+    ::close(told[0]);
+    return {child, go[1]};
+}
+
+TEST_P(ArchiveRemovalLastRead, AWriteDuringTheLastReadIsNeverRemoved) {
+    std::string why;
+    auto volume = testing::TestVolume::make(GetParam(), why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    struct Case {
+        const char* name;
+        bool opensDuringTheRead;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"opened during the read", true,
+         "“v/big” was opened by another program while it was read once more, so it was kept"},
+        {"held open from before the read", false,
+         "“v/big” is open in another program, so it was kept"},
+    };
+    int round = 0;
+    for (const auto& testCase : cases) {
+        const std::string home = *volume / ("home" + std::to_string(round++));
+        const std::string item = home + "/v";
+        const std::string file = item + "/big";
+        std::filesystem::create_directories(item);
+        const std::string data(8 << 20, 'a');
+        testing::writeText(file, data); // fresh: its stamps cannot be trusted anywhere
+        const auto lies = [&] { return whereItLies(home, item, "big"); };
+        std::pair<pid_t, int> writer{-1, -1};
+        // The holder opens it as the removal makes its working folder, before the file's
+        // last read begins.
+        auto entries = std::make_shared<platform::EntryCalls>(platform::EntryCalls::real());
+        entries->mkdirat = [&](int dirFD, const char* name, mode_t mode) {
+            const int made = ::mkdirat(dirFD, name, mode);
+            if (!testCase.opensDuringTheRead && writer.first < 0 &&
+                std::string_view(name).starts_with(".zrk-removing-")) {
+                writer = writerChild(file, lies, false);
+            }
+            return made;
+        };
+        const auto result = Zrk::create(
+            item, home, nullptr, {}, "1.0", nullptr,
+            [&](Zrk::Phase phase, std::int64_t done, std::int64_t) {
+                if (testCase.opensDuringTheRead && phase == Zrk::Phase::removing && done > 0 &&
+                    writer.first < 0) {
+                    writer = writerChild(file, lies, true);
+                }
+            },
+            entries);
+        ASSERT_GT(writer.first, 0) << testCase.name << ": the file was not read once more";
+        (void)!::write(writer.second, "1", 1);
+        ::close(writer.second);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer.first, &status, 0), writer.first);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testCase.name;
+        ASSERT_EQ(result.problems.size(), 1U) << testCase.name;
+        EXPECT_EQ(result.problems.front(),
+                  "The original could not be removed completely: " + testCase.reason + ".")
+            << testCase.name;
+        EXPECT_FALSE(result.removedOriginal) << testCase.name;
+        const auto now = testing::readBytes(file);
+        ASSERT_EQ(now.size(), data.size()) << testCase.name;
+        EXPECT_EQ(now.front(), 'W') << testCase.name;
+        Home reader;
+        EXPECT_EQ(reader.archived(result.archive, "v/big"), data) << testCase.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalLastRead,
+                         ::testing::Values(testing::TestVolume::Kind::ext4,
+                                           testing::TestVolume::Kind::exfatFuse,
+                                           testing::TestVolume::Kind::fatFuse),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             testing::PrintTo(info.param, &name);
+                             return name.str();
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalOnCoarseClocks,
                          ::testing::Values(testing::TestVolume::Kind::ext3SmallInodes,
                                            testing::TestVolume::Kind::vfat,
-                                           testing::TestVolume::Kind::exfatFuse),
+                                           testing::TestVolume::Kind::exfatFuse,
+                                           testing::TestVolume::Kind::fatFuse),
                          [](const auto& info) {
                              std::ostringstream name;
                              testing::PrintTo(info.param, &name);

@@ -30,8 +30,9 @@ public:
     // ext3 with 128-byte inodes stamps whole seconds, as ext2 does; vfat stamps modification
     // times in steps of two seconds and keeps no change time on disk; exFAT through FUSE
     // (where the kernel has no exFAT) refuses rename flags and second names, and its change
-    // time follows the modification time.
-    enum class Kind { btrfs, xfs, ext4, ext3SmallInodes, vfat, exfatFuse };
+    // time follows the modification time; FAT through fusefat moves no time on a write,
+    // keeps no second names and will not rename a folder over another.
+    enum class Kind { btrfs, xfs, ext4, ext3SmallInodes, vfat, exfatFuse, fatFuse };
 
     struct Options {
         // Mount options, as for mount -o (for example "compress=zstd").
@@ -78,13 +79,19 @@ public:
             volume->mountPoint_ = options.mountAt;
         }
         std::vector<std::string> mount = {"mount", "-o", "loop", image, volume->mountPoint_};
-        if (kind == Kind::exfatFuse) {
+        if (kind == Kind::fatFuse) {
+            mount = {"fusefat", "-o", "rw+", image, volume->mountPoint_};
+        } else if (kind == Kind::exfatFuse) {
             mount.insert(mount.begin() + 3, {"-t", "exfat-fuse"});
         }
         if (!options.mountOptions.empty()) {
             mount[2] += "," + options.mountOptions;
         }
-        if (run(mount) != 0) {
+        if (const int status = run(mount); status != 0) {
+            if (kind == Kind::fatFuse && status == 127) {
+                whyNot = "fusefat is not installed (scripts/install-deps installs it)";
+                return nullptr;
+            }
             whyNot = "cannot loop-mount a test volume here (no loop device, or the kernel lacks "
                      "the file system)";
             return nullptr;
@@ -159,6 +166,7 @@ private:
         case Kind::ext3SmallInodes:
             return {"mkfs.ext3", "-q", "-F", "-I", "128", image};
         case Kind::vfat:
+        case Kind::fatFuse:
             return {"mkfs.vfat", image};
         case Kind::exfatFuse:
             return {"mkfs.exfat", image};
@@ -193,6 +201,9 @@ inline void PrintTo(const TestVolume::Kind& kind, std::ostream* stream) {
         return;
     case TestVolume::Kind::exfatFuse:
         *stream << "exfat_fuse";
+        return;
+    case TestVolume::Kind::fatFuse:
+        *stream << "fat_fusefat";
         return;
     }
 }

@@ -20,6 +20,7 @@
 #include "Platform/ExclusiveRename.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystemType.hpp"
+#include "Platform/MountTable.hpp"
 #include "Platform/RandomUUID.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -602,11 +603,21 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         throw ArchiveError::failed("The archive file could not be created: " +
                                    platform::errorMessage(error.code().value()) + ".");
     }
-    // Packed, checked and removed where nothing can write into it through its old path.
+    // Packed, checked and removed where nothing can write into it through its old path; a
+    // folder that no rename keeps whole stays in place, and each of its files is then set
+    // apart on its own before its last read, as where no change time tells of writes.
+    const bool movable =
+        !manifest.isFolder ||
+        platform::keepsFolderContentsOnRename(
+            platform::MountTable::fileSystemTypeOf(resolved(parent).value_or(parent)));
     std::optional<ItemAside> aside;
     try {
-        aside.emplace(parentFD.get(), manifest.root,
-                      "." + manifest.root + ".zrk-aside-" + uuid->substr(0, 8), entries);
+        if (movable) {
+            aside.emplace(parentFD.get(), manifest.root,
+                          "." + manifest.root + ".zrk-aside-" + uuid->substr(0, 8), entries);
+        } else {
+            aside.emplace(parentFD.get(), manifest.root, ItemAside::InPlace{}, entries);
+        }
     } catch (...) {
         ::unlinkat(parentFD.get(), partialName.c_str(), 0);
         throw;
@@ -615,7 +626,8 @@ CreateResult create(const std::string& path, const std::string& home, const Path
     // A program whose holdings cannot be read (another user's) may write through a shared
     // page that is dirty already, which moves no time: only reading every file again tells.
     const bool othersUnchecked = OpenFiles::survey().unreadProcesses > 0;
-    const bool stampsTell = volume && platform::keepsChangeTime(*volume) && !othersUnchecked;
+    const bool stampsTell =
+        movable && volume && platform::keepsChangeTime(*volume) && !othersUnchecked;
     CheckedObjects checked;
     struct timespec checkStarted {};
     std::string placed;
@@ -660,8 +672,21 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         progress(Phase::removing, 0, 0);
     }
     const std::string asidePath = parent + "/" + aside->asideName();
-    RemovalPlan plan{manifest,   parent,      aside->asideName(), checked, heldObjects(asidePath),
-                     stampsTell, checkStarted};
+    const std::string runSuffix = uuid->substr(0, 8);
+    RemovalPlan plan{.manifest = manifest,
+                     .folder = parent,
+                     .folderFD = parentFD.get(),
+                     .onDiskName = aside->asideName(),
+                     .itemFD = aside->lockDescriptor(),
+                     .checked = checked,
+                     .heldBy = heldObjects(asidePath),
+                     .changeTimeKept = stampsTell,
+                     .checkStarted = checkStarted,
+                     .workingName = manifest.isFolder
+                                        ? ".zrk-removing-" + runSuffix
+                                        : "." + manifest.root + ".zrk-removing-" + runSuffix,
+                     .entries = entries,
+                     .progress = progress};
     const auto kept = removeChecked(plan);
     syncFolder(parent);
     const auto stays = aside->putBack();

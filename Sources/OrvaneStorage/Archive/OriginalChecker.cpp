@@ -35,7 +35,7 @@ std::optional<std::string> readLink(const std::string& path) {
     return target;
 }
 
-std::optional<std::array<std::uint8_t, 32>> digestOfFile(int fd) {
+std::optional<std::array<std::uint8_t, 32>> digestOfFile(int fd, const BytesRead& onRead = {}) {
     archive_detail::Sha256Digest hasher;
     std::vector<std::uint8_t> buffer(1024 * 1024);
     for (std::uint64_t at = 0;;) {
@@ -48,14 +48,19 @@ std::optional<std::array<std::uint8_t, 32>> digestOfFile(int fd) {
         }
         hasher.add(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count)));
         at += static_cast<std::uint64_t>(count);
+        if (onRead) {
+            onRead(static_cast<std::uint64_t>(count));
+        }
     }
 }
 
 // The digest of the open file's bytes at the extents of `map`, or none when it cannot be
 // read, has another size, or holds anything but zeros outside them. Holes are skipped, not
 // read.
-std::optional<std::array<std::uint8_t, 32>>
-digestOfExtents(int fd, const archive_detail::ExtentMap& map, std::uint64_t size) {
+std::optional<std::array<std::uint8_t, 32>> digestOfExtents(int fd,
+                                                            const archive_detail::ExtentMap& map,
+                                                            std::uint64_t size,
+                                                            const BytesRead& onRead = {}) {
     struct stat status {};
     if (::fstat(fd, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size) {
         return std::nullopt;
@@ -101,7 +106,12 @@ digestOfExtents(int fd, const archive_detail::ExtentMap& map, std::uint64_t size
     for (const archive_detail::Extent& extent : map) {
         if (!gapIsEmpty(at, extent.offset) ||
             !readRange(extent.offset, extent.offset + extent.length,
-                       [&hasher](std::span<const std::uint8_t> piece) { hasher.add(piece); })) {
+                       [&](std::span<const std::uint8_t> piece) {
+                           hasher.add(piece);
+                           if (onRead) {
+                               onRead(piece.size());
+                           }
+                       })) {
             return std::nullopt;
         }
         at = extent.offset + extent.length;
@@ -132,11 +142,13 @@ constexpr std::int64_t clockMargin = 1'000'000'000;
 
 } // namespace
 
-std::optional<std::array<std::uint8_t, 32>> digestOnDisk(int fd, const CheckedObject& object) {
+std::optional<std::array<std::uint8_t, 32>> digestOnDisk(int fd, const CheckedObject& object,
+                                                         const BytesRead& onRead) {
     if (object.extents) {
-        return digestOfExtents(fd, *object.extents, static_cast<std::uint64_t>(object.size));
+        return digestOfExtents(fd, *object.extents, static_cast<std::uint64_t>(object.size),
+                               onRead);
     }
-    return digestOfFile(fd);
+    return digestOfFile(fd, onRead);
 }
 
 struct OriginalChecker::Hasher : archive_detail::Sha256Digest {};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,9 +43,13 @@ struct CheckedObject {
 // By the entry's path in the manifest.
 using CheckedObjects = std::map<std::string, CheckedObject>;
 
+// Told the count of each piece of data read.
+using BytesRead = std::function<void(std::uint64_t count)>;
+
 // The digest of the open file's data as an archive holds it for `object`: all its bytes, or
 // for a file with holes those at its extents (none when data lies anywhere else). None when
 // the file cannot be read.
-std::optional<std::array<std::uint8_t, 32>> digestOnDisk(int fd, const CheckedObject& object);
+std::optional<std::array<std::uint8_t, 32>> digestOnDisk(int fd, const CheckedObject& object,
+                                                         const BytesRead& onRead = {});
 
 } // namespace orvane::ZrkArchive

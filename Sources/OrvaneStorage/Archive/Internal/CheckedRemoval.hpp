@@ -1,9 +1,12 @@
 #pragma once
 
+#include "OrvaneStorage/Archive/ArchivePhase.hpp"
 #include "OrvaneStorage/Archive/Internal/CheckedObject.hpp"
 #include "OrvaneStorage/Archive/Manifest.hpp"
+#include "Platform/EntryCalls.hpp"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -13,9 +16,13 @@ namespace orvane::ZrkArchive {
 // What the removal after archiving is to take, and how far it may trust what it sees.
 struct RemovalPlan {
     const Manifest& manifest;
-    // The folder that holds the item, and the item's name there now.
+    // The folder that holds the item, by path and open, and the item's name there now.
     std::string folder;
+    int folderFD = -1;
     std::string onDiskName;
+    // A descriptor this run holds open on the item itself (its lock), or -1. The removal of a
+    // file item reads through it, since any other of its own would hold the file open.
+    int itemFD = -1;
     const CheckedObjects& checked;
     // Objects of the item that running programs hold open or mapped, by their path on disk,
     // each with who holds it.
@@ -25,6 +32,12 @@ struct RemovalPlan {
     // When the check began: a file stamped later than this, less the coarsest clock of a
     // file system, could have been written again with its stamps unchanged.
     struct timespec checkStarted {};
+    // The name of the private folder a file read again waits in while it is read: made in the
+    // item when it is a folder, else beside it.
+    std::string workingName;
+    std::shared_ptr<const platform::EntryCalls> entries = platform::EntryCalls::shared();
+    // Told (removing, bytes read again, bytes to read again) while files are read again.
+    Progress progress;
 };
 
 // One object the removal kept, by its manifest path, with why as a clause.
@@ -35,9 +48,14 @@ struct KeptObject {
 
 // Removes the objects the check saw, deepest first, each only while it is that object: the
 // same inode of the same kind, size, modification and change time, and no program holds it
-// open or mapped. Where the stamps could hide a write (a volume without a kept change time,
-// or a file stamped within a clock tick of the check), a file's content is read again and
-// must be the archive's. Folders go when they are empty. Never throws.
+// open or mapped. The item is walked by folder descriptors, each folder opened without
+// following a link and checked to be the folder the check saw, and every name is removed
+// relative to its folder: a link put in place of a folder leads nowhere, so nothing outside
+// the item is ever removed. Where the stamps could hide a write (a volume without a kept
+// change time, or a file stamped within a clock tick of the check), a file is first moved
+// into the private working folder and held under a write lease, then read again: it goes only
+// when it holds the archive's content and nobody had it open or opened it meanwhile; else it
+// is put back. Folders go when they are empty. Never throws.
 std::vector<KeptObject> removeChecked(const RemovalPlan& plan);
 
 } // namespace orvane::ZrkArchive

@@ -40,6 +40,16 @@ ItemAside::ItemAside(int folderFD, std::string name, std::string asideName,
     }
     aside_ = true;
     entries_->fsync(folderFD_);
+    lock();
+}
+
+ItemAside::ItemAside(int folderFD, std::string name, InPlace,
+                     std::shared_ptr<const platform::EntryCalls> entries)
+    : folderFD_(folderFD), name_(std::move(name)), asideName_(name_), entries_(std::move(entries)) {
+    lock();
+}
+
+void ItemAside::lock() {
     lock_ = platform::FileDescriptor(
         ::openat(folderFD_, asideName_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (lock_ && ::flock(lock_.get(), LOCK_EX | LOCK_NB) != 0) {

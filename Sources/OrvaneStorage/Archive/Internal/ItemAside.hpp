@@ -21,18 +21,28 @@ public:
     // Throws ArchiveError `refused` when it cannot be moved, or is locked by another program.
     ItemAside(int folderFD, std::string name, std::string asideName,
               std::shared_ptr<const platform::EntryCalls> entries);
+    // Leaves `name` where it is, locked as above, for a volume where it cannot be moved whole
+    // (a folder on FAT through fusefat, whose renames lose a folder's files): the check and
+    // the removal then work on it under its own name.
+    struct InPlace {};
+    ItemAside(int folderFD, std::string name, InPlace,
+              std::shared_ptr<const platform::EntryCalls> entries);
     ItemAside(const ItemAside&) = delete;
     ItemAside& operator=(const ItemAside&) = delete;
     // Puts the item back when nobody did.
     ~ItemAside();
 
     const std::string& asideName() const { return asideName_; }
+    // The descriptor that holds the run's lock on the item; -1 when it could not be opened.
+    int lockDescriptor() const { return lock_.get(); }
 
     // Puts what is left of the item back under its name. None when it is back or nothing is
     // left; else the sentence that says where it stays (something new took its name).
     std::optional<std::string> putBack() noexcept;
 
 private:
+    void lock();
+
     int folderFD_;
     std::string name_;
     std::string asideName_;
