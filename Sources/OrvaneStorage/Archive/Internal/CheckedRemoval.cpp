@@ -231,6 +231,19 @@ private:
         }
     }
 
+    // The status of the entry at `path` where it lies, not followed; none when it is gone, or
+    // cannot be read, which is kept with its reason.
+    std::optional<struct stat> statusAt(const std::string& path, const Place& place) {
+        struct stat status {};
+        if (::fstatat(place.folderFD, place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            return status;
+        }
+        if (errno != ENOENT) {
+            keep(path, quoted(path) + ": " + platform::errorMessage(errno));
+        }
+        return std::nullopt;
+    }
+
     void removeFolder(const Manifest::Entry& entry) {
         if (unreachable_.contains(entry.p)) {
             return; // gone, or kept with its reason
@@ -243,13 +256,11 @@ private:
         if (!place) {
             return;
         }
-        struct stat status {};
-        if (::fstatat(place->folderFD, place->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                keep(entry.p, quoted(entry.p) + ": " + platform::errorMessage(errno));
-            }
+        const auto found = statusAt(entry.p, *place);
+        if (!found) {
             return;
         }
+        const struct stat& status = *found;
         const auto checked = plan_.checked.find(entry.p);
         const bool same = checked != plan_.checked.end() && sameObject(status, checked->second);
         // A folder's time moves as its contents go; it goes when it is empty. One that holds
@@ -270,13 +281,11 @@ private:
         if (!place) {
             return;
         }
-        struct stat status {};
-        if (::fstatat(place->folderFD, place->name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) {
-                keep(entry.p, quoted(entry.p) + ": " + platform::errorMessage(errno));
-            }
+        const auto found = statusAt(entry.p, *place);
+        if (!found) {
             return;
         }
+        const struct stat& status = *found;
         const auto checked = plan_.checked.find(entry.p);
         if (checked == plan_.checked.end() || !isObject(checked->second, status)) {
             keepChanged(entry.p);
