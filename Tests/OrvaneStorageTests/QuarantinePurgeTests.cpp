@@ -174,6 +174,30 @@ TEST_F(TreeRemovalTest, RemovesLinksNotWhatTheyPointTo) {
     EXPECT_TRUE(removeAt("never-there").empty());
 }
 
+// A folder of the tree moved out and a link to it put in its place after the removal looked at
+// it and before it opened it: the no-follow open finds the link, so nothing it leads to is
+// removed, and the folder is named with why it stays.
+TEST_F(TreeRemovalTest, AFolderSwappedForALinkBeforeItIsOpenedLeadsNowhere) {
+    folder.makeFolder("tree/sub");
+    folder.writeFile("tree/sub/precious", 10);
+    folder.writeFile("tree/other", 10);
+    auto calls = std::make_shared<platform::SystemCalls>(*platform::SystemCalls::shared());
+    const auto realOpen = calls->openat;
+    calls->openat = [&, realOpen](int dirFD, const char* name, int flags) {
+        if (std::string_view(name) == "sub" && !entryExists(folder / "outside")) {
+            std::filesystem::rename(folder / "tree/sub", folder / "outside");
+            std::filesystem::create_directory_symlink(folder / "outside", folder / "tree/sub");
+        }
+        return realOpen(dirFD, name, flags);
+    };
+    const std::vector<std::string> errors = removeAt("tree", TreeRemoval(calls));
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_TRUE(errors[0].starts_with("sub: ")) << errors[0];
+    EXPECT_TRUE(entryExists(folder / "outside/precious"));
+    EXPECT_FALSE(entryExists(folder / "tree/other"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "tree/sub"));
+}
+
 TEST_F(TreeRemovalTest, OpensFoldersThatLackOwnerPermissions) {
     folder.makeFolder("tree/locked/inner");
     folder.writeFile("tree/locked/inner/file", 10);
