@@ -114,9 +114,13 @@ void AgentContext::settleQuarantine() const {
     for (const std::string& line : recoveryLines(executor->recoverInterrupted())) {
         printProgress(line);
     }
-    if (const auto removed = ZrkArchive::ArchiveWorkRegister(paths.root).sweep(); removed > 0) {
-        printProgress("Removed " + std::to_string(removed) +
+    const auto work = ZrkArchive::ArchiveWorkRegister(paths.root).sweep();
+    if (work.removed > 0) {
+        printProgress("Removed " + std::to_string(work.removed) +
                       " unfinished archive file(s) that a stopped run left behind.");
+    }
+    for (const auto& kept : work.kept) {
+        printProgress("kestrin: " + kept.sentence());
     }
 }
 

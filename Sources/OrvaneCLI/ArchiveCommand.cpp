@@ -101,7 +101,9 @@ int agentArchive(const Arguments& rest) {
     AuditLog audit(Database::open(paths.database()));
     // What a killed run left anywhere goes before this one starts.
     const ZrkArchive::ArchiveWorkRegister work(paths.root);
-    work.sweep();
+    for (const auto& kept : work.sweep().kept) {
+        printProgress("kestrin: " + kept.sentence());
+    }
 
     const auto words = positionals(rest);
     if (words.empty()) {

@@ -2,8 +2,11 @@
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineJournal.hpp"
 #include "StorageModelSupport.hpp"
+#include "Support/KilledArchiveRun.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,6 +62,31 @@ TEST_F(StorageOpening, ShowsWhatTheRecoveryOfAnInterruptedCleanupDid) {
     ASSERT_TRUE(quarantine.recovery().has_value());
     EXPECT_EQ(quarantine.recovery()->rolledBack, 1);
     EXPECT_TRUE(std::filesystem::exists(inHome("Downloads/setup.bin")));
+}
+
+// An archive run killed while the folder lay aside, and the folder made anew before the
+// application starts: the start puts the old folder back under a kept name and says so.
+TEST_F(StorageOpening, ShowsWhereTheItemOfAnInterruptedArchiveCameBack) {
+    writeFile("Docs/a.txt", 10);
+    const std::string item = inHome("Docs");
+    const std::string home = std::filesystem::path(item).parent_path().string();
+    ZrkArchive::ArchiveWorkRegister(fixture.paths.root).note(home);
+    killedAt(ZrkArchive::Phase::checking, [&](const ZrkArchive::Progress& progress) {
+        ZrkArchive::create(item, home, nullptr, {}, "1.0", nullptr, progress);
+    });
+    ASSERT_FALSE(std::filesystem::exists(item));
+    writeFile("Docs/new.txt", 10);
+
+    const auto& quarantine = openedModel().quarantine();
+    ASSERT_TRUE(quarantine.recovery().has_value());
+    ASSERT_EQ(quarantine.recovery()->archivesKept.size(), 1U);
+    const std::string& sentence = quarantine.recovery()->archivesKept.front();
+    EXPECT_TRUE(sentence.starts_with("An archive of “" + item + "” was interrupted")) << sentence;
+    EXPECT_NE(sentence.find("is back as “" + item + " (kept from an interrupted archive)”"),
+              std::string::npos)
+        << sentence;
+    EXPECT_TRUE(std::filesystem::exists(item + " (kept from an interrupted archive)/a.txt"));
+    EXPECT_TRUE(std::filesystem::exists(item + "/new.txt"));
 }
 
 // The screens wait for the services record, not for the areas: its signal tells each step of

@@ -387,6 +387,14 @@ TEST(CleanupText, TitlesRecoveryAndLastResult) {
     EXPECT_EQ(recoveryMessage(report),
               "2 move(s) completed, 1 rolled back, 0 restore(s) resolved, 3 removal(s) left "
               "incomplete. Details are under Quarantine \u203a All changes.");
+    // An archive's item back under a kept name is told after the counts, or alone.
+    report.archivesKept = {"An archive of \u201c/home/u/v\u201d was interrupted."};
+    EXPECT_EQ(recoveryMessage(report),
+              "2 move(s) completed, 1 rolled back, 0 restore(s) resolved, 3 removal(s) left "
+              "incomplete. Details are under Quarantine \u203a All changes.\nAn archive of "
+              "\u201c/home/u/v\u201d was interrupted.");
+    EXPECT_EQ(recoveryMessage(RecoveryReport{.archivesKept = report.archivesKept}),
+              "An archive of \u201c/home/u/v\u201d was interrupted.");
     EXPECT_EQ(lastResultMessage("", {}), "");
     EXPECT_EQ(lastResultMessage("Moved 9 items.", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
               "Moved 9 items.\n1\n2\n3\n4\n5\n6");

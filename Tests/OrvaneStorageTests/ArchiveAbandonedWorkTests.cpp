@@ -74,7 +74,7 @@ TEST(ArchiveAbandonedWork, AKilledExtractionLeavesAFolderTheNextExtractionThereR
     const Zrk::Prepared prepared = Zrk::prepareExtraction(archive);
     EXPECT_EQ(home.workingFolders(), std::vector<std::string>{prepared.staging});
     // A run still going holds its folder: a sweep now leaves it alone.
-    EXPECT_EQ(Zrk::removeAbandonedWork(home.documents), 0U);
+    EXPECT_EQ(Zrk::removeAbandonedWork(home.documents).removed, 0U);
     EXPECT_TRUE(testing::isThere(prepared.staging + "/First/data.bin"));
     Zrk::discard(prepared);
     EXPECT_TRUE(home.workingFolders().empty());
@@ -105,12 +105,12 @@ TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersT
 
     // The partial file and the working folder go; the item packed from its hidden name comes
     // back under its own, which is no work that went.
-    EXPECT_EQ(work.sweep(), 2U);
+    EXPECT_EQ(work.sweep().removed, 2U);
     EXPECT_TRUE(testing::isThere(home / "First/data.bin"));
     EXPECT_TRUE(workItems(home.documents).empty());
     EXPECT_TRUE(workItems(shelf).empty());
     EXPECT_EQ(testing::readBytes(data + "/archive-work"), testing::bytesOf(""));
-    EXPECT_EQ(work.sweep(), 0U);
+    EXPECT_EQ(work.sweep().removed, 0U);
 }
 
 } // namespace

@@ -331,6 +331,44 @@ TEST(ArchiveRemoval, ARunKilledWhileTheItemIsAsideLeavesItForTheNextRunToPutBack
     EXPECT_EQ(home.archived(result.archive, "Docs/a.txt"), "first");
 }
 
+// A run killed while the item lies aside, and the item's name made anew before the next
+// command: the next sweep puts the item back under the first free kept name, never leaves it
+// hidden, and answers the sentence that says where it is.
+TEST(ArchiveRemoval, AnItemLeftAsideByAKilledRunWhoseNameIsTakenComesBackUnderAKeptName) {
+    Home home;
+    for (int round = 1; round <= 2; ++round) {
+        testing::killedAt(Zrk::Phase::checking, [&](const Zrk::Progress& progress) {
+            Zrk::create(home.item, home.home, nullptr, {}, "1.0", nullptr, progress);
+        });
+        const std::string hidden = asideIn(home.home);
+        ASSERT_NE(hidden, "") << round;
+        std::filesystem::create_directory(home.item);
+        testing::writeText(home.item + "/new.txt", "new " + std::to_string(round));
+
+        const auto work = Zrk::removeAbandonedWork(home.home);
+        ASSERT_EQ(work.kept.size(), 1U) << round;
+        const std::string keptAs =
+            home.home + (round == 1 ? "/Docs (kept from an interrupted archive)"
+                                    : "/Docs (kept from an interrupted archive 2)");
+        EXPECT_EQ(work.kept[0].keptAs, keptAs);
+        EXPECT_EQ(work.kept[0].sentence(),
+                  "An archive of “" + home.item + "” was interrupted, and “" + home.item +
+                      "” has been made anew since: what the archive had set aside as “" + hidden +
+                      "” is back as “" + keptAs +
+                      "”. Look through it, keep what you need, and remove it when you no longer "
+                      "need it.");
+        EXPECT_EQ(asideIn(home.home), "") << round;
+        EXPECT_EQ(testing::readBytes(home.item + "/new.txt"),
+                  testing::bytesOf("new " + std::to_string(round)));
+        EXPECT_TRUE(testing::workItems(home.home).empty()) << round;
+    }
+    EXPECT_EQ(testing::readBytes(home.home + "/Docs (kept from an interrupted archive)/a.txt"),
+              testing::bytesOf("first"));
+    EXPECT_EQ(testing::readBytes(home.home + "/Docs (kept from an interrupted archive 2)/new.txt"),
+              testing::bytesOf("new 1"));
+    EXPECT_TRUE(Zrk::removeAbandonedWork(home.home).kept.empty());
+}
+
 // A process that maps a file shared and closes it writes on into the file: the file is in use,
 // named by its process, whether the set of open files taken before the run shows it or only
 // the removal's own look does.
@@ -412,6 +450,13 @@ TEST(ArchiveRemoval, WithoutRenameFlagsTheItemAndArchiveMoveUnderExclusiveNames)
             << linksRefused << (file.problems.empty() ? "" : file.problems.front());
         EXPECT_EQ(home.archived(file.archive, "note.txt"), "note");
     }
+}
+
+// The test case's name: the file system's.
+std::string volumeName(const ::testing::TestParamInfo<testing::TestVolume::Kind>& info) {
+    std::ostringstream name;
+    testing::PrintTo(info.param, &name);
+    return name.str();
 }
 
 // A volume that stamps whole seconds (ext3 with small inodes, like ext2) or keeps no change
@@ -615,22 +660,14 @@ INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalLastRead,
                          ::testing::Values(testing::TestVolume::Kind::ext4,
                                            testing::TestVolume::Kind::exfatFuse,
                                            testing::TestVolume::Kind::fatFuse),
-                         [](const auto& info) {
-                             std::ostringstream name;
-                             testing::PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         volumeName);
 
 INSTANTIATE_TEST_SUITE_P(Volumes, ArchiveRemovalOnCoarseClocks,
                          ::testing::Values(testing::TestVolume::Kind::ext3SmallInodes,
                                            testing::TestVolume::Kind::vfat,
                                            testing::TestVolume::Kind::exfatFuse,
                                            testing::TestVolume::Kind::fatFuse),
-                         [](const auto& info) {
-                             std::ostringstream name;
-                             testing::PrintTo(info.param, &name);
-                             return name.str();
-                         });
+                         volumeName);
 
 } // namespace
 } // namespace orvane

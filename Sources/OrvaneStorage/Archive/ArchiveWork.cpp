@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -54,26 +56,43 @@ std::vector<std::string> workNames(int folderFD) {
     return names;
 }
 
-// Puts an item that a run moved aside back under its name when nobody holds it and the name
-// is free; it is the user's own data, never removed.
-bool putBackIfAbandoned(int folderFD, const std::string& name) {
+// Enough kept names for any number of interrupted runs of one item a person would leave.
+constexpr int keptNamesTried = 100;
+
+// Puts an item that a run moved aside back when nobody holds it: under its name when that is
+// free, else under the first free kept name, which is answered. It is the user's own data,
+// never removed, and never left hidden.
+std::optional<std::string> putBackIfAbandoned(int folderFD, const std::string& name) {
     const FileDescriptor fd(
         ::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
         ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return false;
+        return std::nullopt;
     }
+    const auto& entries = *platform::EntryCalls::shared();
     const std::string original = nameBeforeAside(name);
-    return platform::exclusiveRename(*platform::EntryCalls::shared(), folderFD, name.c_str(),
-                                     folderFD, original.c_str()) == 0;
+    if (platform::exclusiveRename(entries, folderFD, name.c_str(), folderFD, original.c_str()) ==
+            0 ||
+        errno != EEXIST) {
+        return std::nullopt;
+    }
+    for (int number = 1; number <= keptNamesTried; ++number) {
+        const std::string kept = keptName(original, number);
+        if (platform::exclusiveRename(entries, folderFD, name.c_str(), folderFD, kept.c_str()) ==
+            0) {
+            entries.fsync(folderFD);
+            return kept;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 // Removes one item when it is this user's, of the kind its name says, and nobody holds it.
 bool removeIfAbandoned(int folderFD, const std::string& name) {
-    if (isAsideName(name)) {
-        return putBackIfAbandoned(folderFD, name);
-    }
     const bool isFolder = name.starts_with(extractPrefix);
     const FileDescriptor fd(
         ::openat(folderFD, name.c_str(),
@@ -135,22 +154,43 @@ WorkLock::WorkLock(int folderFD, const std::string& name)
     }
 }
 
-std::size_t removeAbandonedWork(const std::string& folder) noexcept {
+std::string keptName(const std::string& name, int number) {
+    return name + " (kept from an interrupted archive" +
+           (number > 1 ? " " + std::to_string(number) : std::string()) + ")";
+}
+
+std::string KeptAside::sentence() const {
+    return "An archive of “" + original + "” was interrupted, and “" + original +
+           "” has been made anew since: what the archive had set aside as “" + hidden +
+           "” is back as “" + keptAs +
+           "”. Look through it, keep what you need, and remove it when you no longer need it.";
+}
+
+AbandonedWork& AbandonedWork::operator+=(const AbandonedWork& other) {
+    removed += other.removed;
+    kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+    return *this;
+}
+
+AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
+    AbandonedWork work;
     try {
         const FileDescriptor folderFD(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!folderFD) {
-            return 0;
+            return work;
         }
-        std::size_t removed = 0;
         for (const auto& name : workNames(folderFD.get())) {
             // An item put back is the user's own, not work that went.
-            const bool went = removeIfAbandoned(folderFD.get(), name);
-            removed += went && !isAsideName(name) ? 1 : 0;
+            if (!isAsideName(name)) {
+                work.removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
+            } else if (const auto kept = putBackIfAbandoned(folderFD.get(), name)) {
+                work.kept.push_back({folder + "/" + name, folder + "/" + nameBeforeAside(name),
+                                     folder + "/" + *kept});
+            }
         }
-        return removed;
     } catch (...) {
-        return 0;
     }
+    return work;
 }
 
 bool holdsWork(const std::string& folder) noexcept {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The working items of archive runs: the hidden partial archive beside the item being archived
 // and the hidden folder an extraction unpacks into beside the archive. Each is locked by the
@@ -34,11 +35,37 @@ private:
     platform::FileDescriptor fd_;
 };
 
-// Removes, in `folder`, the working items of this user that nobody holds locked, and answers
-// how many went; one still locked belongs to a running run and stays. An item an archive run
-// had moved aside is put back under its name instead (not counted), or stays where that name
-// is taken. Never throws.
-std::size_t removeAbandonedWork(const std::string& folder) noexcept;
+// An item that a run which ended without finishing had moved aside, put back under another
+// name since its own was taken (the user made it anew meanwhile).
+struct KeptAside {
+    // Absolute paths: the hidden name it lay under, the name it was archived from, and the
+    // name it is back under now.
+    std::string hidden;
+    std::string original;
+    std::string keptAs;
+
+    // The sentence that tells the user where it is and what to do.
+    std::string sentence() const;
+};
+
+// What a sweep of abandoned work did.
+struct AbandonedWork {
+    // Working items removed.
+    std::size_t removed = 0;
+    std::vector<KeptAside> kept;
+
+    AbandonedWork& operator+=(const AbandonedWork& other);
+};
+
+// The name an item moved aside comes back under when its own is taken: "<name> (kept from an
+// interrupted archive)", then with " 2", " 3" and so on before the parenthesis closes.
+std::string keptName(const std::string& name, int number);
+
+// Removes, in `folder`, the working items of this user that nobody holds locked; one still
+// locked belongs to a running run and stays. An item an archive run had moved aside is put
+// back under its name instead (not counted as removed), or, where that name is taken, under
+// the first free kept name, and then answered. Never throws.
+AbandonedWork removeAbandonedWork(const std::string& folder) noexcept;
 
 // Whether `folder` holds any working item or item moved aside, abandoned or not. Never
 // throws.

@@ -76,17 +76,17 @@ void ArchiveWorkRegister::note(const std::string& folder) const noexcept {
     }
 }
 
-std::size_t ArchiveWorkRegister::sweep() const noexcept {
+AbandonedWork ArchiveWorkRegister::sweep() const noexcept {
+    AbandonedWork removed;
     try {
         std::error_code missing;
         if (!std::filesystem::exists(file_, missing)) {
-            return 0;
+            return removed;
         }
         const FileDescriptor fd = lockedRegister(file_);
         if (!fd) {
-            return 0;
+            return removed;
         }
-        std::size_t removed = 0;
         std::string kept;
         for (const auto& folder : folders(fd.get())) {
             removed += removeAbandonedWork(folder);
@@ -101,7 +101,7 @@ std::size_t ArchiveWorkRegister::sweep() const noexcept {
         }
         return removed;
     } catch (...) {
-        return 0;
+        return removed;
     }
 }
 

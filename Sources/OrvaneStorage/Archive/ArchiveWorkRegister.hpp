@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -19,8 +21,8 @@ public:
     void note(const std::string& folder) const noexcept;
 
     // Removes the abandoned working items of every noted folder (removeAbandonedWork) and
-    // forgets the folders that then hold none; answers how many items went. Never throws.
-    std::size_t sweep() const noexcept;
+    // forgets the folders that then hold none; answers what it did there. Never throws.
+    AbandonedWork sweep() const noexcept;
 
 private:
     std::filesystem::path file_;

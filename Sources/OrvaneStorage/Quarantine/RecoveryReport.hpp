@@ -22,6 +22,9 @@ struct RecoveryReport {
     // Entries of the quarantine folder that no journal row accounts for, and leftovers of an
     // interrupted permanent deletion; nothing is done to them.
     std::vector<std::string> unaccounted = {};
+    // Sentences for the items that interrupted archive runs had set aside and that came back
+    // under another name, since theirs had been taken meanwhile.
+    std::vector<std::string> archivesKept = {};
 
     bool isClean() const { return completed + rolledBack + restoreResolved + purgeIncomplete == 0; }
 

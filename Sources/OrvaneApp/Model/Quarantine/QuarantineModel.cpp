@@ -38,10 +38,14 @@ void QuarantineModel::journalUnread(std::string folder) {
 
 void QuarantineModel::recoverInterrupted() {
     // What killed archive runs left in the folders they noted goes with the rest.
-    ZrkArchive::ArchiveWorkRegister(dataFolder_).sweep();
-    const RecoveryReport report = executor_->recoverInterrupted();
+    const auto work = ZrkArchive::ArchiveWorkRegister(dataFolder_).sweep();
+    RecoveryReport report = executor_->recoverInterrupted();
+    for (const auto& kept : work.kept) {
+        report.archivesKept.push_back(kept.sentence());
+    }
     if (report.completed + report.rolledBack + report.restoreResolved + report.purgeIncomplete !=
-        0) {
+            0 ||
+        !report.archivesKept.empty()) {
         setRecovery(report);
     }
 }

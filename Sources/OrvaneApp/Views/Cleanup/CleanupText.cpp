@@ -65,11 +65,21 @@ std::string cleanupStatus(const app::CleanupTotals& totals, const CleanupStatusF
 }
 
 std::string recoveryMessage(const RecoveryReport& report) {
-    return std::to_string(report.completed) + " move(s) completed, " +
-           std::to_string(report.rolledBack) + " rolled back, " +
-           std::to_string(report.restoreResolved) + " restore(s) resolved, " +
-           std::to_string(report.purgeIncomplete) +
-           " removal(s) left incomplete. Details are under Quarantine › All changes.";
+    std::vector<std::string> paragraphs;
+    if (!report.isClean()) {
+        paragraphs.push_back(std::to_string(report.completed) + " move(s) completed, " +
+                             std::to_string(report.rolledBack) + " rolled back, " +
+                             std::to_string(report.restoreResolved) + " restore(s) resolved, " +
+                             std::to_string(report.purgeIncomplete) +
+                             " removal(s) left incomplete. Details are under Quarantine › All "
+                             "changes.");
+    }
+    paragraphs.insert(paragraphs.end(), report.archivesKept.begin(), report.archivesKept.end());
+    std::string message;
+    for (const std::string& paragraph : paragraphs) {
+        message += (message.empty() ? "" : "\n") + paragraph;
+    }
+    return message;
 }
 
 std::string lastResultMessage(const std::string& result, const std::vector<std::string>& details) {
