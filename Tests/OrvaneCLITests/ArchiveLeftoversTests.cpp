@@ -72,6 +72,37 @@ TEST_F(ArchiveLeftoversTest, TheStartUpRecoveryOfACommandRemovesWhatKilledRunsLe
               std::string(300000, 'p'));
 }
 
+// A run killed while the folder lay aside, the folder made anew before the next command: the
+// command's start-up puts the old one back under a kept name and says so, for status as for
+// a new archive of the same path.
+TEST_F(ArchiveLeftoversTest, AFolderLeftAsideWhoseNameWasMadeAnewComesBackUnderAKeptName) {
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"status"},
+          std::vector<std::string>{"archive", documents + "/project", "--confirm"}}) {
+        const std::string project = documents + "/project";
+        killedAt(session, documents, Zrk::Phase::checking, [&](const Zrk::Progress& progress) {
+            Zrk::create(project, session.home(), nullptr, {}, "1", nullptr, progress);
+        });
+        ASSERT_FALSE(std::filesystem::exists(project)) << command.front();
+        session.writeFile(project + "/new.txt", "made anew");
+        const std::string kept = project + " (kept from an interrupted archive)";
+
+        const auto run = session.run(command);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find("An archive of “" + project + "” was interrupted"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("is back as “" + kept + "”. Look through it"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(KestrinSession::readFile(kept + "/data.bin"), std::string(300000, 'p'))
+            << command.front();
+        std::filesystem::remove_all(kept);
+        std::filesystem::remove_all(project);
+        std::filesystem::remove(project + ".zrk");
+        session.writeFile(project + "/data.bin", std::string(300000, 'p'));
+    }
+}
+
 TEST_F(ArchiveLeftoversTest, TheNextArchiveAndExtractionInTheFolderRemoveWhatKilledOnesLeft) {
     killArchiving("project");
     ASSERT_EQ(workItems(documents).size(), 1U);
