@@ -115,7 +115,9 @@ JSONValue AppDataSource::temperatureHistory(double hours, std::stop_token) noexc
                 {"min_c", rounded(lowest, 0)},
                 {"avg_c", rounded(sum / static_cast<double>(temperatures.size()), 0)},
                 {"max_c", rounded(highest, 0)},
-                {"provenance", "undocumentedSMC"},
+                // Every processor temperature this platform records comes from the kernel's
+                // sensor files (hwmon, thermal zones), its documented interface.
+                {"provenance", std::string(rawValue(Provenance::publicAPI))},
             });
         } else {
             const auto status = latest_().thermal.cpuTemperature.status;

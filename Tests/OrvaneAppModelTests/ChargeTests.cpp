@@ -43,7 +43,8 @@ TEST(ChargeCapability, RowFollowsTheStateCase) {
                                   "installed from the Battery page with an administrator prompt.";
     const std::string conflict = "AlDente already controls charging on this computer. Kestrin's "
                                  "own limiter stays off until it is removed.";
-    const auto smc = std::optional(Provenance::undocumentedSMC);
+    // The battery's charge files are the kernel's documented interface.
+    const auto smc = std::optional(Provenance::publicAPI);
 
     struct Case {
         const char* name;

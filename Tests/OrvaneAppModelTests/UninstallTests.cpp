@@ -313,7 +313,7 @@ TEST_F(UninstallTest, ADamagedIndexStillPutsTheQuarantineBack) {
     EXPECT_EQ(model().quarantine().quarantine().size(), 1u) << "the Quarantine list still shows it";
     const auto& steps = model().uninstallPlan(true).steps;
     EXPECT_NE(std::find(steps.begin(), steps.end(),
-                        "Put the 1 item in the quarantine back where they were."),
+                        "Put the 1 item in the quarantine back where it was."),
               steps.end());
 
     const auto report = uninstall(true);

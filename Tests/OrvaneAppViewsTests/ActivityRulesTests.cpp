@@ -12,10 +12,13 @@ Reading watts(double value, MetricStatus status) {
     return Reading(value, "W", Provenance::publicAPI, std::move(status), Date(0));
 }
 
-AppUsage app(std::string name, double cpuPercent) {
+AppUsage app(std::string name, double cpuPercent, std::int64_t processCount = 1,
+             std::optional<std::string> bundleID = std::nullopt) {
     AppUsage usage;
     usage.name = std::move(name);
     usage.cpuPercent = cpuPercent;
+    usage.processCount = processCount;
+    usage.bundleID = std::move(bundleID);
     return usage;
 }
 
@@ -59,6 +62,10 @@ TEST(ActivityText, HeadlineFollowsLoadPressureAndTheTopApplication) {
          "Memory is tight, so the system compresses and swaps. The CPU is 10% busy."},
         {loaded(90, critical, {app("Build", 250), app("Other", 250)}), 0,
          "The CPU is 90% busy. Build alone uses 2.5 of the 8 cores."},
+        {loaded(70, normal, {app("sh", 540, 31)}), 0,
+         "The CPU is 70% busy. 31 sh processes together use 5.4 of the 8 cores."},
+        {loaded(70, normal, {app("Firefox", 540, 12, "firefox-esr")}), 0,
+         "The CPU is 70% busy. Firefox alone uses 5.4 of the 8 cores."},
         {loaded(3, unknown), 0, "Calm: the CPU is 3% busy and memory pressure is unknown."},
         {loaded(3, normal), 1,
          "Calm: the CPU is 3% busy and memory pressure is normal. 1 app is kept under a CPU "

@@ -52,6 +52,10 @@ TEST(ReviewText, TitleEntriesAndSummary) {
               "0 of 2 will be moved to quarantine (about 0 B). They stay on this disk and can be "
               "restored for 30 days; free space only grows when you empty the quarantine.");
     EXPECT_FALSE(canMove(refusedOnly));
+    EXPECT_EQ(
+        summaryText(reviewSummary({entry(moves, 1'000)}), 7),
+        "1 of 1 will be moved to quarantine (about 1.00 KB). It stays on this disk and can be "
+        "restored for 7 days; free space only grows when you empty the quarantine.");
     EXPECT_FALSE(canMove(std::vector<DryRunEntry>{}));
     EXPECT_FALSE(canMove(std::nullopt));
     EXPECT_EQ(reviewSummary({entry(moves, -7)}).bytes, -7);

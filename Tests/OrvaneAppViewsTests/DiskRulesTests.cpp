@@ -183,7 +183,7 @@ TEST(SpaceCard, NotesChooseTheirWordsByCount) {
     EXPECT_FALSE(unreadableNote(0).has_value());
     EXPECT_EQ(*unreadableNote(1), "1 folder could not be read; its size is not included.");
     EXPECT_EQ(*unreadableNote(3), "3 folders could not be read; their sizes are not included.");
-    EXPECT_EQ(*snapshotsNote(1), "1 local snapshot exist. What is deleted now can stay on the "
+    EXPECT_EQ(*snapshotsNote(1), "1 local snapshot exists. What is deleted now can stay on the "
                                  "disk until it expires, so the space may come free later.");
     EXPECT_EQ(*snapshotsNote(2), "2 local snapshots exist. What is deleted now can stay on the "
                                  "disk until they expire, so the space may come free later.");

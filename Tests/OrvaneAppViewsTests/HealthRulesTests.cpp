@@ -48,6 +48,14 @@ TEST(HealthStatus, DriveThenHeatThenTheStartUp) {
         {report(StorageHealthReport::Verdict::verified), serious, std::nullopt,
          "The computer is hot enough that the system slows it down to cool."},
         {std::nullopt, fair, std::nullopt, fine},
+        {report(StorageHealthReport::Verdict::notSupported), nominal, bootedHoursAgo(1),
+         "The internal drive does not report its health; nothing else needs attention. The "
+         "computer started today."},
+        {report(StorageHealthReport::Verdict::unknown), nominal, std::nullopt,
+         "The internal drive does not report its health; nothing else needs attention."},
+        {report(StorageHealthReport::Verdict::notSupported), critical, std::nullopt,
+         "The computer is hot enough that the system slows it down to cool."},
+        {report(StorageHealthReport::Verdict::verified), nominal, std::nullopt, fine},
         {std::nullopt, nominal, PowerSummary{}, fine},
         {std::nullopt, nominal, bootedHoursAgo(23), fine + " The computer started today."},
         {std::nullopt, nominal, bootedHoursAgo(-5), fine + " The computer started today."},
@@ -68,8 +76,13 @@ TEST(DriveCard, HeaderAndLifeByTheReport) {
     EXPECT_EQ(driveHeader(std::nullopt), (HeaderState{}));
     EXPECT_EQ(driveHeader(report(verified)), (HeaderState{true, "Verified"}));
     EXPECT_EQ(driveHeader(report(failing)), (HeaderState{false, "Failing"}));
-    EXPECT_EQ(driveHeader(report(notSupported)), (HeaderState{std::nullopt, "No report"}));
-    EXPECT_EQ(driveHeader(report(unknown)), (HeaderState{std::nullopt, "No report"}));
+    EXPECT_EQ(driveHeader(report(notSupported)), (HeaderState{std::nullopt, "No report", false}));
+    EXPECT_EQ(driveHeader(report(unknown)), (HeaderState{std::nullopt, "No report", false}));
+    EXPECT_TRUE(driveHeader(report(verified)).tick);
+    EXPECT_EQ(driveUnreportedLine(report(notSupported)), "This drive does not report its health.");
+    EXPECT_EQ(driveUnreportedLine(report(unknown)), "This drive does not report its health.");
+    EXPECT_EQ(driveUnreportedLine(report(verified)), std::nullopt);
+    EXPECT_EQ(driveUnreportedLine(report(failing)), std::nullopt);
     EXPECT_EQ(
         cardHeaderLook(std::nullopt),
         (CardHeaderLook{"checkmark.circle", HeaderTint::inkTertiary, HeaderTint::inkSecondary}));

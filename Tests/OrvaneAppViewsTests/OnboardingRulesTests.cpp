@@ -79,6 +79,10 @@ TEST(OnboardingAIChoice, NothingInstallableIsNeitherRecommendedNorChosen) {
         EXPECT_EQ(Text::localModelInstallable(c.state), c.installable);
         EXPECT_EQ(Text::defaultAIChoice(c.state),
                   c.installable ? AIChoice::local : AIChoice::rules);
+        const std::vector<AIChoice> offered =
+            c.installable ? std::vector<AIChoice>{AIChoice::local, AIChoice::cloud, AIChoice::rules}
+                          : std::vector<AIChoice>{AIChoice::cloud, AIChoice::rules};
+        EXPECT_EQ(Text::offeredAIChoices(c.state), offered);
     }
     EXPECT_EQ(Text::choiceDetail(AIChoice::local, std::nullopt, false),
               "A model that runs on this computer. Nothing leaves it.");

@@ -137,9 +137,8 @@ TEST_F(OnboardingViews, WithoutAPublishedModelSkipForNowIsChosen) {
     EXPECT_EQ(view.aiState().choice, Choice::rules);
     auto* ai = child<AIStep>(view, "aiStep");
     ASSERT_NE(ai, nullptr);
-    const auto* detail = ai->card(Choice::local)->findChild<QLabel*>("choiceDetail");
-    ASSERT_NE(detail, nullptr);
-    EXPECT_FALSE(detail->text().contains("Recommended")) << detail->text().toStdString();
+    EXPECT_EQ(ai->card(Choice::local), nullptr) << "no card offers a model that cannot be had";
+    ASSERT_NE(ai->card(Choice::cloud), nullptr);
     click(view.primaryButton());
     EXPECT_EQ(model().settings().decisionsEngine, AIEngine::rules);
 
@@ -150,6 +149,9 @@ TEST_F(OnboardingViews, WithoutAPublishedModelSkipForNowIsChosen) {
     });
     settle();
     EXPECT_EQ(view.aiState().choice, Choice::rules) << "the user's Continue was a pick";
+    ai = child<AIStep>(view, "aiStep");
+    ASSERT_NE(ai, nullptr);
+    EXPECT_NE(ai->card(Choice::local), nullptr) << "offered once a model can be installed";
 }
 
 TEST_F(OnboardingViews, ThePrivacyStepSaysWhatIsAskedLaterAndNothingAsksForFolderAccess) {

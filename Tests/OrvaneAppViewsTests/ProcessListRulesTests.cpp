@@ -148,6 +148,8 @@ TEST(ProcessListRules, TheTreeKeepsParentsAboveChildrenByAscendingID) {
     EXPECT_EQ(processColumnHelp(ProcessSort::cpu, true),
               "The tree keeps parents above their children");
     EXPECT_EQ(processColumnHelp(ProcessSort::cpu, false), "Sort by cpu");
+    EXPECT_EQ(rawValue(ProcessSort::power), "Wake-ups") << "titled for what its cells show";
+    EXPECT_EQ(processColumnHelp(ProcessSort::power, false), "Sort by wake-ups");
     EXPECT_EQ(processColumnChevron(ProcessSort::name), "chevron.up");
     EXPECT_EQ(processColumnChevron(ProcessSort::disk), "chevron.down");
 }
@@ -253,8 +255,13 @@ TEST(ProcessRowText, SubtitleSaysWhoseTheProcessIs) {
         bool inSystemUnit = false;
     };
     const Case cases[] = {
-        {"root daemon in /usr", false, 0, "/usr/libexec/daemon", "daemon", "Part of the system"},
-        {"root daemon in /opt", false, 0, "/opt/tool/bin/daemon", "daemon", "Part of the system"},
+        {"root daemon of a unit", false, 0, "/usr/libexec/daemon", "daemon", "Part of the system",
+         true},
+        {"root program in /usr outside a unit", false, 0, "/usr/bin/bash", "bash",
+         "Background service"},
+        {"root program in /opt outside a unit", false, 0, "/opt/tool/bin/daemon", "daemon",
+         "Background service"},
+        {"kernel thread", false, 0, {}, "kworker/0:1", "Part of the system"},
         {"system account's service", false, 110, "/opt/db/bin/daemon", "daemon",
          "Part of the system", true},
         {"system account outside a unit", false, 110, "/usr/bin/daemon", "daemon",

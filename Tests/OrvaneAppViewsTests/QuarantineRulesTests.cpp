@@ -166,7 +166,11 @@ TEST(QuarantineText, Sentences) {
              ". They stay on this disk, and can be put back, until you empty the quarantine."},
         {QuarantineText::subtitle(1, -5),
          "1 item, " + Format::bytes(0) +
-             ". They stay on this disk, and can be put back, until you empty the quarantine."},
+             ". It stays on this disk, and can be put back, until you empty the quarantine."},
+        {QuarantineText::subtitle({.foundCount = 1, .foundBytes = 0}),
+         "1 item, " + Format::bytes(0) +
+             " was found in the quarantine folder, not in its journal. It stays on this disk "
+             "until you put it back."},
         {QuarantineText::subtitle({.journalUnread = true}),
          "The journal could not be read, so what the quarantine holds is not listed; it is kept "
          "as it is."},
@@ -176,7 +180,7 @@ TEST(QuarantineText, Sentences) {
              "until you put them back."},
         {QuarantineText::subtitle({.count = 1, .bytes = 0, .foundCount = 1, .foundBytes = 0}),
          "1 item, " + Format::bytes(0) +
-             ". They stay on this disk, and can be put back, until you empty the quarantine. 1 "
+             ". It stays on this disk, and can be put back, until you empty the quarantine. 1 "
              "item, " +
              Format::bytes(0) + " was found in the quarantine folder, not in its journal."},
         {QuarantineText::subtitle({.count = 3, .bytes = 1'200'000'000}),
@@ -190,7 +194,7 @@ TEST(QuarantineText, Sentences) {
         {QuarantineText::removedSegment(2), "Removed 2"},
         {QuarantineText::emptyButton(1'200'000'000), "Empty and free " + size12 + "\u2026"},
         {QuarantineText::emptyAllButton(1, 500'000'000),
-         "Delete all 1 item and free " + Format::bytes(500'000'000)},
+         "Delete 1 item and free " + Format::bytes(500'000'000)},
         {QuarantineText::emptyAllButton(3, 1'200'000'000), "Delete all 3 items and free " + size12},
         {QuarantineText::emptyAllMessage(false),
          "This cannot be undone. Everything in the quarantine is deleted for good."},

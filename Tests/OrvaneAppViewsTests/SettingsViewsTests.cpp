@@ -462,7 +462,7 @@ TEST_F(UninstallSheetViews, AnOpenSheetFollowsWhatTheQuarantineHolds) {
          "Put the 2 items in the quarantine back where they were."},
         {"one is put back",
          [&] { model().quarantine().restore({model().quarantine().quarantine().front().id}); },
-         "Put the 1 item in the quarantine back where they were."},
+         "Put the 1 item in the quarantine back where it was."},
         {"the other is put back",
          [&] { model().quarantine().restore({model().quarantine().quarantine().front().id}); },
          "(none)"},

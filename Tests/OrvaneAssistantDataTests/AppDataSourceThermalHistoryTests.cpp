@@ -97,7 +97,7 @@ TEST(AppDataSourceThermalHistory, SummarisesTemperatureFanAndTheBusiestAppsOfThe
     const auto answer = fixture.source()->temperatureHistory(1, {});
     EXPECT_EQ(member(answer, "cpu_temperature"),
               JSONValue::parse(R"({"min_c": 40, "avg_c": 51, "max_c": 62,
-                                   "provenance": "undocumentedSMC"})"));
+                                   "provenance": "publicAPI"})"));
     EXPECT_EQ(member(answer, "fan"), JSONValue::parse(R"({"avg_rpm": 2501, "max_rpm": 3001})"));
     const auto& correlated = member(answer, "correlated_processes");
     EXPECT_EQ(names(correlated),

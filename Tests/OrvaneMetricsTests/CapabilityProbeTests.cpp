@@ -152,8 +152,9 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
                     CapabilityID::ssdTemperature}) {
         EXPECT_EQ(off[id].level, Level::unknown);
         EXPECT_EQ(off[id].provenance, std::nullopt);
-        EXPECT_EQ(off[id].detail, "Not probed: undocumented sensor access is turned off. The "
-                                  "documented thermal state is used instead.");
+        EXPECT_EQ(off[id].detail, "Not probed: temperature sensor access is turned off in "
+                                  "Settings. The thermal state of the kernel's thermal zones is "
+                                  "used instead.");
     }
     EXPECT_EQ(off[CapabilityID::batteryTemperature].level, Level::supported);
 

@@ -256,7 +256,8 @@ TEST(ThermalSampler, KernelMonitorsOfAFixtureMachine) {
               (std::vector<std::string>{"acpitz temp1", "coretemp Package id 0", "coretemp Core 0",
                                         "nvme Composite", "nvme Composite #2"}));
     EXPECT_EQ(snapshot.cpuTemperature.value, 60);
-    EXPECT_EQ(snapshot.cpuTemperature.note, "Average of 2 CPU sensor(s); undocumented source");
+    EXPECT_EQ(snapshot.cpuTemperature.note, "Average of 2 CPU sensor(s); kernel sensor files")
+        << "hwmon is the kernel's documented interface";
     EXPECT_EQ(snapshot.ssdTemperature.value, 41);
     EXPECT_EQ(snapshot.fanStatus, MetricStatus::ok());
     EXPECT_EQ(snapshot.fans,
@@ -413,6 +414,11 @@ TEST(ThermalSmoothing, MovesTowardTheNewValueWithinAMinute) {
     EXPECT_NEAR(*smoothed.cpuTemperature.value, 53.93, 0.005);
     EXPECT_EQ(smoothed.cpuTemperature.note,
               "Average of 4 CPU sensor(s), smoothed over about 10 s; undocumented source");
+    auto fromHwmon = withCPU(60, Provenance::publicAPI);
+    fromHwmon.cpuTemperature.note = "Average of 2 CPU sensor(s); kernel sensor files";
+    auto hwmonBefore = withCPU(50, Provenance::publicAPI);
+    EXPECT_EQ(ThermalSmoothing::smooth(fromHwmon, hwmonBefore, 5).cpuTemperature.note,
+              "Average of 2 CPU sensor(s), smoothed over about 10 s; kernel sensor files");
     EXPECT_EQ(ThermalSmoothing::smooth(next, previous, 60), next);
     EXPECT_EQ(ThermalSmoothing::smooth(next, previous, 0), next);
     EXPECT_EQ(ThermalSmoothing::smooth(withCPU(60, Provenance::undocumentedHID), previous, 5),

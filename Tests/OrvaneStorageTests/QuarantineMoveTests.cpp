@@ -51,7 +51,7 @@ TEST_F(QuarantineMoveTest, MovesARealTreeAndJournalsIt) {
     ASSERT_NE(outcome<CleanupOutcomes::Quarantined>(result.results[1]), nullptr);
     EXPECT_EQ(result.quarantinedBytes, 8192);
     EXPECT_FALSE(result.stoppedEarly);
-    EXPECT_EQ(result.summary, "2 of 2 item(s) moved to quarantine (8.19 KB). No disk space is "
+    EXPECT_EQ(result.summary, "2 of 2 items moved to quarantine (8.19 KB). No disk space is "
                               "freed until the quarantine is emptied.");
     EXPECT_TRUE(result.recovered.has_value());
     EXPECT_FALSE(entryExists(folder));
@@ -130,7 +130,7 @@ TEST_F(QuarantineMoveTest, AnEmptySelectionMovesNothing) {
     EXPECT_TRUE(result.results.empty());
     EXPECT_FALSE(result.batchID.empty());
     EXPECT_FALSE(entryExists((fixture.paths.quarantine() / result.batchID).string()));
-    EXPECT_EQ(result.summary, "0 of 0 item(s) moved to quarantine (0 B). No disk space is freed "
+    EXPECT_EQ(result.summary, "0 of 0 items moved to quarantine (0 B). No disk space is freed "
                               "until the quarantine is emptied.");
 }
 

@@ -149,4 +149,17 @@ std::unique_ptr<QWidget> buildHealthWithoutSensors() {
     return hostOn(std::move(model));
 }
 
+std::unique_ptr<QWidget> buildHealthWithoutDriveReport() {
+    auto model = std::make_unique<ScreenModel>();
+    StorageHealthReport drive;
+    drive.verdict = StorageHealthReport::Verdict::notSupported;
+    drive.note = "No report — smartctl did not return information for /";
+    drive.checkedAt = ScreenModel::fixedNow;
+    inject(model->model().systemFacts()).setStorageHealth(drive);
+    PowerSummary power;
+    power.bootTime = ScreenModel::fixedNow.addingSeconds(-2 * 3'600);
+    inject(model->model().systemFacts()).setPowerSummary(power);
+    return hostOn(std::move(model));
+}
+
 } // namespace orvane::screens

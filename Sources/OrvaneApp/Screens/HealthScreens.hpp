@@ -14,5 +14,7 @@ inline constexpr QSize healthSize{1040, 1560};
 std::unique_ptr<QWidget> buildHealthWithSensors();
 // Sensors switched off and no fan: the drive report still coming, the log not loaded.
 std::unique_ptr<QWidget> buildHealthWithoutSensors();
+// A drive that answers no health report (smartctl reads nothing from it).
+std::unique_ptr<QWidget> buildHealthWithoutDriveReport();
 
 } // namespace orvane::screens

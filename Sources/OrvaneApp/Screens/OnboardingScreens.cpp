@@ -79,7 +79,7 @@ std::vector<Capability> laptopCapabilities() {
         row(ID::cpuTemperature, Level::supported, file,
             "CPU temperature readable (coretemp package sensor)."),
         row(ID::gpuTemperature, Level::unsupported, std::nullopt,
-            "No GPU sensor. The documented thermal state is used instead."),
+            "No GPU sensor. The thermal state of the kernel's thermal zones is used instead."),
         row(ID::ssdTemperature, Level::supported, file,
             "SSD temperature readable (nvme composite sensor)."),
         row(ID::batteryTemperature, Level::unsupported, std::nullopt,
@@ -138,7 +138,13 @@ void press(QAbstractButton* button) {
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render) {
     auto model = std::make_unique<ScreenModel>();
     AppModel& app = model->model();
-    withBundledModel(app);
+    // The local card as it shows where a model can be installed; this build's own state
+    // (none published) offers no local card.
+    if (render == OnboardingRender::aiLocal) {
+        withAssistant(app, ModelState::notInstalled());
+    } else {
+        withBundledModel(app);
+    }
     if (render == OnboardingRender::thisComputer) {
         auto report = ScreenModel::sampleCapabilities();
         report.capabilities = laptopCapabilities();

@@ -11,7 +11,7 @@ namespace orvane::screens {
 inline constexpr QSize onboardingSize{680, 620};
 inline constexpr QSize modelRowSize{640, 290};
 
-enum class OnboardingRender { privacy, aiLocal, aiCloud, thisComputer };
+enum class OnboardingRender { privacy, aiLocal, aiNoModel, aiCloud, thisComputer };
 std::unique_ptr<QWidget> buildOnboarding(OnboardingRender render);
 
 enum class ModelRowRender {

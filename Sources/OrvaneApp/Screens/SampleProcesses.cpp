@@ -112,6 +112,9 @@ std::vector<ProcessSample> sampleProcesses() {
         sample.wakeupsPerSec = fixture.cpu ? std::optional(*fixture.cpu * 3) : std::nullopt;
         sample.intervalSeconds = 5;
         sample.isOwnedByCurrentUser = fixture.own;
+        // The system's daemons with a program run in its units (init.scope, system.slice);
+        // kernel threads have neither program nor unit.
+        sample.inSystemUnit = !fixture.own && fixture.path != nullptr;
         processes.push_back(std::move(sample));
     }
     return processes;

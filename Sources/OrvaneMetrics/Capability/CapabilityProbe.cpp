@@ -66,23 +66,30 @@ Capability row(CapabilityID id, SupportLevel level, std::optional<Provenance> pr
     return Capability{id, level, provenance, std::move(detail)};
 }
 
+// What stands in for a temperature that cannot be read: the state the kernel's thermal zones'
+// trip points give.
+constexpr const char* thermalStateInstead =
+    "The thermal state of the kernel's thermal zones is used instead.";
+
 // The temperature rule: a usable reading is supported with its own provenance; otherwise
-// unsupported with its reason, or unknown when undocumented sensors may not be read.
+// unsupported with its reason, or unknown when the sensors may not be read.
 Capability temperatureRow(CapabilityID id, const std::string& name, const Reading& reading,
                           bool readUndocumentedSensors) {
     if (reading.status.isUsable()) {
-        return row(id, SupportLevel::supported, reading.provenance,
-                   name + " temperature readable (" + reading.note.value_or("undocumented sensor") +
-                       "). Undocumented interface: may change with kernel updates.");
+        const bool undocumented = reading.provenance == Provenance::undocumentedSMC ||
+                                  reading.provenance == Provenance::undocumentedHID;
+        return row(
+            id, SupportLevel::supported, reading.provenance,
+            name + " temperature readable (" + reading.note.value_or("sensor") + ")." +
+                (undocumented ? " Undocumented interface: may change with kernel updates." : ""));
     }
     if (readUndocumentedSensors) {
         return row(id, SupportLevel::unsupported, reading.provenance,
-                   reading.status.reason().value_or("") +
-                       ". The documented thermal state is used instead.");
+                   reading.status.reason().value_or("") + ". " + thermalStateInstead);
     }
     return row(id, SupportLevel::unknown, std::nullopt,
-               "Not probed: undocumented sensor access is turned off. The documented thermal "
-               "state is used instead.");
+               std::string("Not probed: temperature sensor access is turned off in Settings. ") +
+                   thermalStateInstead);
 }
 
 bool isExecutableAt(const fs::path& root, const std::string& path) {

@@ -16,6 +16,14 @@ namespace {
 
 constexpr const char* turnedOff = "Undocumented sensor access is turned off in Settings";
 
+// The last clause of a temperature's note: where it was read. hwmon and the thermal zones are
+// the kernel's documented interfaces; only a controller's private keys are undocumented.
+std::string sourceClause(Provenance provenance) {
+    return provenance == Provenance::undocumentedSMC || provenance == Provenance::undocumentedHID
+               ? "undocumented source"
+               : "kernel sensor files";
+}
+
 } // namespace
 
 ThermalSampler ThermalSampler::make(bool readUndocumentedSensors, bool isAppleSilicon,
@@ -121,7 +129,7 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
         if (winner != nullptr) {
             return Reading(winner->celsius, "°C", winner->provenance, MetricStatus::ok(), now,
                            "Hottest of " + std::to_string(count) + " " + label + " sensor(s) (" +
-                               winner->key + "); undocumented source");
+                               winner->key + "); " + sourceClause(winner->provenance));
         }
         if (!sources.empty()) {
             return Reading::unavailable("No " + label +
@@ -145,10 +153,11 @@ ThermalSnapshot ThermalSampler::sample(ThermalStateLevel state, Date now) const 
         for (const auto* sensor : processor) {
             sum += sensor->celsius;
         }
-        cpuTemperature = Reading(sum / static_cast<double>(processor.size()), "°C",
-                                 processor.front()->provenance, MetricStatus::ok(), now,
-                                 "Average of " + std::to_string(processor.size()) + " " +
-                                     processorLabel + " sensor(s); undocumented source");
+        cpuTemperature =
+            Reading(sum / static_cast<double>(processor.size()), "°C",
+                    processor.front()->provenance, MetricStatus::ok(), now,
+                    "Average of " + std::to_string(processor.size()) + " " + processorLabel +
+                        " sensor(s); " + sourceClause(processor.front()->provenance));
     } else {
         cpuTemperature = peak;
     }

@@ -14,10 +14,10 @@ ThermalSnapshot smooth(ThermalSnapshot next, const ThermalSnapshot& previous, do
     reading.value =
         *before.value + (1 - std::exp(-elapsed / seconds)) * (*reading.value - *before.value);
     if (reading.note) {
-        const std::string marker = "; undocumented";
-        const std::string replacement = ", smoothed over about " +
-                                        std::to_string(static_cast<int>(seconds)) +
-                                        " s; undocumented";
+        // The note ends in the clause that names its source: "…; kernel sensor files".
+        const std::string marker = "; ";
+        const std::string replacement =
+            ", smoothed over about " + std::to_string(static_cast<int>(seconds)) + " s; ";
         std::string note;
         std::size_t position = 0;
         while (true) {

@@ -172,7 +172,7 @@ void CleanupExecutor::finishBatch(CleanupBatchResult& result,
         result.recovered = RecoveredSpace::measure(*freeBefore, *freeAfter, 0);
     }
     result.summary = std::to_string(moved) + " of " + std::to_string(targetCount) +
-                     " item(s) moved to quarantine (" +
+                     (targetCount == 1 ? " item" : " items") + " moved to quarantine (" +
                      Format::bytes(std::max<std::int64_t>(result.quarantinedBytes, 0)) +
                      "). No disk space is freed until the quarantine is emptied.";
 }

@@ -312,9 +312,10 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine,
     }
     if (systemQuarantineItems > 0) {
         const std::string items = counted(systemQuarantineItems, "system item");
-        result.steps.push_back(
-            restore ? "Put the " + items + " in the system quarantine back where they were."
-                    : "Delete the " + items + " in the system quarantine for good.");
+        result.steps.push_back(restore
+                                   ? "Put the " + items + " in the system quarantine back where " +
+                                         (systemQuarantineItems == 1 ? "it was." : "they were.")
+                                   : "Delete the " + items + " in the system quarantine for good.");
     }
     if (!userQuarantineItems) {
         if (quarantineHoldsEntries(targets.userDataDir)) {
@@ -325,9 +326,9 @@ Plan plan(const Targets& targets, QuarantineChoice quarantine,
         }
     } else if (*userQuarantineItems > 0) {
         const std::string items = counted(*userQuarantineItems, "item");
-        result.steps.push_back(restore
-                                   ? "Put the " + items + " in the quarantine back where they were."
-                                   : "Delete the " + items + " in the quarantine for good.");
+        result.steps.push_back(restore ? "Put the " + items + " in the quarantine back where " +
+                                             (*userQuarantineItems == 1 ? "it was." : "they were.")
+                                       : "Delete the " + items + " in the quarantine for good.");
     }
     result.steps.emplace_back(
         "Delete Kestrin's data: history, scan index, settings, AI models and the cloud API key.");

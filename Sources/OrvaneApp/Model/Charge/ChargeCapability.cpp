@@ -11,7 +11,9 @@ namespace {
 using State = ChargeControlState;
 using Verification = ChargeHardwareVerification;
 
-// The row of a service that is not running, by how the hardware holds a limit.
+// The row of a service that is not running, by how the hardware holds a limit. Either way the
+// route is the battery's charge files in /sys/class/power_supply, the kernel's documented
+// interface.
 Capability notRunning(const Verification& verification) {
     return std::visit(
         [](const auto& way) -> Capability {
@@ -24,12 +26,12 @@ Capability notRunning(const Verification& verification) {
                         "prompt."};
             } else if constexpr (std::is_same_v<Way, Verification::KeysPresentUnverified>) {
                 return {CapabilityID::chargeLimitControl, SupportLevel::partial,
-                        Provenance::undocumentedSMC,
+                        Provenance::publicAPI,
                         "The charging-inhibit keys exist, but the limit has not been verified on "
                         "this model. Available as an experimental opt-in."};
             } else {
                 return {CapabilityID::chargeLimitControl, SupportLevel::supported,
-                        Provenance::undocumentedSMC,
+                        Provenance::publicAPI,
                         "Supported on this model. Needs Kestrin's charge service, installed from "
                         "the Battery page with an administrator prompt."};
             }
@@ -44,7 +46,7 @@ Capability running(const ChargeDaemonStatus& status) {
                           : "Charge service running, limit " + std::to_string(status.limit) + "%" +
                                 (native ? " (held by the system's own charge limit)" : "") + ".";
     return {CapabilityID::chargeLimitControl, SupportLevel::supported,
-            native ? std::nullopt : std::optional(Provenance::undocumentedSMC), std::move(detail)};
+            native ? std::nullopt : std::optional(Provenance::publicAPI), std::move(detail)};
 }
 
 } // namespace
@@ -58,7 +60,7 @@ Capability chargeCapability(const ChargeControlState& state) {
                         value.reason};
             } else if constexpr (std::is_same_v<Case, State::Conflict>) {
                 return {CapabilityID::chargeLimitControl, SupportLevel::partial,
-                        Provenance::undocumentedSMC,
+                        Provenance::publicAPI,
                         value.limiter + " already controls charging on this computer. Kestrin's "
                                         "own limiter stays off until it is removed."};
             } else if constexpr (std::is_same_v<Case, State::Running>) {

@@ -42,9 +42,15 @@ std::string headlineSentence(const SystemSnapshot& snapshot) {
     const bool calm = pressureIsCalm(snapshot.memory.pressure);
     if (cpu.totalPercent >= 50) {
         if (top && top->cpuPercent >= 100) {
-            return "The CPU is " + busy + "% busy. " + top->name + " alone uses " +
-                   printed("%.1f", top->cpuPercent / 100) + " of the " +
-                   std::to_string(cpu.logicalCores) + " cores.";
+            const std::string share = printed("%.1f", top->cpuPercent / 100) + " of the " +
+                                      std::to_string(cpu.logicalCores) + " cores.";
+            // Processes that only share a program's name are many, not one: an application
+            // is one thing however many processes it runs.
+            if (!top->bundleID && top->processCount > 1) {
+                return "The CPU is " + busy + "% busy. " + std::to_string(top->processCount) + " " +
+                       top->name + " processes together use " + share;
+            }
+            return "The CPU is " + busy + "% busy. " + top->name + " alone uses " + share;
         }
         if (calm) {
             return "The CPU is " + busy + "% busy, spread over many processes.";

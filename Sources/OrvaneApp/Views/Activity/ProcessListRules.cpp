@@ -112,7 +112,9 @@ std::string_view rawValue(ProcessSort sort) {
     case ProcessSort::memory:
         return "Memory";
     case ProcessSort::power:
-        return "Energy";
+        // This kernel keeps no per-process energy count, so the column shows how often each
+        // process wakes up and is titled for that.
+        return "Wake-ups";
     case ProcessSort::disk:
         return "Disk";
     case ProcessSort::network:

@@ -21,7 +21,7 @@ inline constexpr std::array<ProcessSort, 6> allProcessSorts{
     ProcessSort::cpu,  ProcessSort::memory,  ProcessSort::power,
     ProcessSort::disk, ProcessSort::network, ProcessSort::name};
 
-// "CPU", "Memory", "Energy", "Disk", "Network", "Name".
+// "CPU", "Memory", "Wake-ups", "Disk", "Network", "Name".
 std::string_view rawValue(ProcessSort sort);
 
 // The table's view state that decides the rows.

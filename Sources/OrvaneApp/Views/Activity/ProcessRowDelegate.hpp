@@ -20,7 +20,7 @@ public:
     // The widths of the figure columns, as the header draws them; the name takes the rest.
     static constexpr int cpuWidth = 86;
     static constexpr int memoryWidth = 86;
-    static constexpr int energyWidth = 74;
+    static constexpr int energyWidth = 80;
     static constexpr int diskWidth = 86;
     static constexpr int networkWidth = 92;
     static constexpr int actionsWidth = 36;

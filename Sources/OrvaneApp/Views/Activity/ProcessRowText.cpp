@@ -20,11 +20,12 @@ std::string perSecond(double bytes) {
 } // namespace
 
 std::optional<std::string> processSubtitle(const ProcessSample& process) {
-    // The system's part is told by who runs a process, never by the folder of its program:
-    // /usr holds the user's browser and compiler as much as the system's services.
+    // The system's part is told by what runs a process, never by the folder of its program:
+    // /usr holds the user's browser and compiler as much as the system's services, and root
+    // runs what an administrator starts by hand as much as the system's daemons.
     const bool systemAccount = process.uid < firstPersonUID;
     if (!process.isOwnedByCurrentUser) {
-        if (process.inSystemUnit || process.uid == 0) {
+        if (process.inSystemUnit) {
             return ProcessRowText::partOfSystem;
         }
         if (process.executablePath) {

@@ -74,7 +74,8 @@ std::string summaryText(const ReviewSummary& summary, std::int64_t retentionDays
     return std::to_string(summary.moving) + " of " + std::to_string(summary.entries) +
            " will be moved to quarantine (about " +
            Format::bytes(std::max<std::int64_t>(summary.bytes, 0)) +
-           "). They stay on this disk and can be restored for " + std::to_string(retentionDays) +
+           (summary.moving == 1 ? "). It stays" : "). They stay") +
+           " on this disk and can be restored for " + std::to_string(retentionDays) +
            " days; free space only grows when you empty the quarantine.";
 }
 

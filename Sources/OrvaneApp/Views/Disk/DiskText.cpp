@@ -116,8 +116,8 @@ std::optional<std::string> snapshotsNote(std::size_t snapshots) {
         return std::nullopt;
     }
     const bool one = snapshots == 1;
-    return std::to_string(snapshots) + " local snapshot" + (one ? "" : "s") +
-           " exist. What is deleted now can stay on the disk until " +
+    return std::to_string(snapshots) + (one ? " local snapshot exists" : " local snapshots exist") +
+           ". What is deleted now can stay on the disk until " +
            (one ? "it expires" : "they expire") + ", so the space may come free later.";
 }
 

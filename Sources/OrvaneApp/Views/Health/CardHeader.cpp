@@ -31,16 +31,18 @@ DynamicColour colourOf(HeaderTint tint) {
 } // namespace
 
 CardHeader::CardHeader(const QString& title, std::optional<bool> ok,
-                       const std::optional<std::string>& badge, QWidget* parent)
+                       const std::optional<std::string>& badge, QWidget* parent, bool tick)
     : QWidget(parent) {
     const auto look = cardHeaderLook(ok);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    symbol_ = new SymbolView(
-        QString::fromLatin1(look.symbol.data(), static_cast<qsizetype>(look.symbol.size())), 14,
-        colourOf(look.symbolTint), QSize(16, 16), this);
-    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    if (tick) {
+        symbol_ = new SymbolView(
+            QString::fromLatin1(look.symbol.data(), static_cast<qsizetype>(look.symbol.size())), 14,
+            colourOf(look.symbolTint), QSize(16, 16), this);
+        row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    }
     auto* heading = new TokenLabel(title, tokenFont(FontToken::panelTitle), Theme::ink, this);
     heading->setObjectName(QStringLiteral("cardTitle"));
     row->addWidget(heading, 0, Qt::AlignVCenter);

@@ -51,8 +51,8 @@ void DriveCard::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(body_->layout());
     const auto& report = model_.systemFacts().storageHealth();
     const auto state = driveHeader(report);
-    header_ =
-        new CardHeader(QString::fromUtf8(HealthText::driveTitle), state.ok, state.badge, body_);
+    header_ = new CardHeader(QString::fromUtf8(HealthText::driveTitle), state.ok, state.badge,
+                             body_, state.tick);
     header_->setObjectName(QStringLiteral("driveHeader"));
     layout->addWidget(header_);
     if (!report) {
@@ -60,6 +60,13 @@ void DriveCard::rebuild() {
         reading->setObjectName(QStringLiteral("readingDrive"));
         layout->addWidget(reading);
         return;
+    }
+    if (const auto unreported = driveUnreportedLine(*report)) {
+        auto* label = new TokenLabel(QString::fromStdString(*unreported), uiFont(12.5),
+                                     Theme::inkSecondary, body_);
+        label->setObjectName(QStringLiteral("driveUnreported"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
     }
     if (const auto life = driveLife(*report)) {
         auto* line = new QWidget(body_);

@@ -26,7 +26,11 @@ std::string healthStatus(const std::optional<StorageHealthReport>& drive, Therma
     if (thermal == ThermalStateLevel::serious || thermal == ThermalStateLevel::critical) {
         return "The computer is hot enough that the system slows it down to cool.";
     }
-    std::string sentence = "Everything checks out.";
+    const bool driveUnreported =
+        drive && (drive->verdict == StorageHealthReport::Verdict::notSupported ||
+                  drive->verdict == StorageHealthReport::Verdict::unknown);
+    std::string sentence = driveUnreported ? std::string(HealthText::driveUnreportedStatus)
+                                           : std::string("Everything checks out.");
     if (power && power->bootTime) {
         const long long days =
             wholePart((now.secondsSince1970 - power->bootTime->secondsSince1970) / 86'400);
@@ -64,7 +68,7 @@ HeaderState driveHeader(const std::optional<StorageHealthReport>& report) {
     case StorageHealthReport::Verdict::unknown:
         break;
     }
-    return {std::nullopt, "No report"};
+    return {std::nullopt, "No report", false};
 }
 
 std::optional<DriveLife> driveLife(const StorageHealthReport& report) {
@@ -102,6 +106,12 @@ std::vector<HealthRow> driveRows(const StorageHealthReport& report) {
         rows.push_back({"Read and write errors", std::to_string(wholePart(*report.mediaErrors))});
     }
     return rows;
+}
+
+std::optional<std::string> driveUnreportedLine(const StorageHealthReport& report) {
+    const bool noVerdict = report.verdict == StorageHealthReport::Verdict::notSupported ||
+                           report.verdict == StorageHealthReport::Verdict::unknown;
+    return noVerdict ? std::optional<std::string>(HealthText::driveUnreported) : std::nullopt;
 }
 
 std::optional<std::string> driveNote(const StorageHealthReport& report) {

@@ -27,10 +27,14 @@ inline constexpr const char* sensorsSummary = "Summary";
 inline constexpr const char* sensorsNote =
     "Which sensor is where follows a naming pattern seen on these computers, not a maker's "
     "published list, so the grouping can be wrong on models Kestrin has not seen.";
+inline constexpr const char* driveUnreported = "This drive does not report its health.";
+inline constexpr const char* driveUnreportedStatus =
+    "The internal drive does not report its health; nothing else needs attention.";
 
 } // namespace HealthText
 
-// The summary under the title: a failing drive, then heat, then all well with the start-up.
+// The summary under the title: a failing drive, then heat, then all well with the start-up; a
+// drive that reports nothing is not told as checked.
 std::string healthStatus(const std::optional<StorageHealthReport>& drive, ThermalStateLevel thermal,
                          const std::optional<PowerSummary>& power, Date now);
 
@@ -45,10 +49,12 @@ struct CardHeaderLook {
 };
 CardHeaderLook cardHeaderLook(std::optional<bool> ok);
 
-// The drive card's header: ok and badge by the report's verdict.
+// The drive card's header: ok and badge by the report's verdict. A drive that reports nothing
+// has no tick: nothing was checked.
 struct HeaderState {
     std::optional<bool> ok;
     std::optional<std::string> badge;
+    bool tick = true;
 
     friend bool operator==(const HeaderState&, const HeaderState&) = default;
 };
@@ -75,6 +81,8 @@ struct HealthRow {
 std::vector<HealthRow> driveRows(const StorageHealthReport& report);
 // The report's note, only for a drive without a verdict and only when not empty.
 std::optional<std::string> driveNote(const StorageHealthReport& report);
+// The line under the header of a drive without a verdict: it does not report its health.
+std::optional<std::string> driveUnreportedLine(const StorageHealthReport& report);
 
 // "Processor", "Graphics", "Drive", "Battery"; others by their raw value, capitalised.
 std::string sensorGroupName(SensorGroup group);

@@ -118,6 +118,14 @@ AIStep::AIStep(AppModel& model, AIStepState& state, QWidget* parent)
             rebuild();
             return;
         }
+        const bool offersLocal = Text::localModelInstallable(modelState);
+        if (offersLocal != (card(Text::AIChoice::local) != nullptr)) {
+            if (!offersLocal && state_.choice == Text::AIChoice::local) {
+                state_.choice = Text::defaultAIChoice(modelState);
+            }
+            rebuild();
+            return;
+        }
         if (auto* local = card(Text::AIChoice::local)) {
             const auto& pinned = model_.assistant().state().pinned;
             if (auto* detail = local->findChild<TokenLabel*>(QStringLiteral("choiceDetail"))) {
@@ -164,7 +172,8 @@ void AIStep::rebuild() {
         pinned ? std::optional<std::int64_t>(pinned->sizeBytes) : std::nullopt;
     const bool installable =
         Text::localModelInstallable(model_.assistant().state().modelState.stateCase);
-    for (const Text::AIChoice choice : Text::aiChoices) {
+    for (const Text::AIChoice choice :
+         Text::offeredAIChoices(model_.assistant().state().modelState.stateCase)) {
         const bool selected = state_.choice == choice;
         QWidget* extra = nullptr;
         if (selected && choice == Text::AIChoice::local) {

@@ -73,6 +73,16 @@ std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSize
     return choiceDetail(choice, pinnedSizeBytes);
 }
 
+std::vector<AIChoice> offeredAIChoices(ModelState::Case modelState) {
+    std::vector<AIChoice> offered;
+    for (const AIChoice choice : aiChoices) {
+        if (choice != AIChoice::local || localModelInstallable(modelState)) {
+            offered.push_back(choice);
+        }
+    }
+    return offered;
+}
+
 AIChoice defaultAIChoice(ModelState::Case modelState) {
     return localModelInstallable(modelState) ? AIChoice::local : AIChoice::rules;
 }

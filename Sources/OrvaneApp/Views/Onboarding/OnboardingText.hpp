@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
@@ -53,7 +54,7 @@ inline constexpr std::array<Point, 4> privacyPoints{{
      "Every cleanup, process limit or startup-item change needs your confirmation, is written "
      "to a log first, and has a way back where one exists."},
     {"brain", "The AI suggests, you decide",
-     "The local model judges what is safe to remove and ticks it for you. Nothing is deleted "
+     "The AI you choose judges what is safe to remove and ticks it for you. Nothing is deleted "
      "until you confirm, and the model cannot run commands or control processes."},
     {"icloud.slash", "Cloud AI is off",
      "If you turn it on later, each question shows you the exact redacted data before anything "
@@ -93,6 +94,9 @@ bool localModelInstallable(ModelState::Case modelState);
 // The same, with the local card neither recommended nor sized when nothing can be installed.
 std::string choiceDetail(AIChoice choice, std::optional<std::int64_t> pinnedSizeBytes,
                          bool installable);
+// The cards offered: the local model only where one can be installed or is, so that no card
+// promises a model this computer cannot get.
+std::vector<AIChoice> offeredAIChoices(ModelState::Case modelState);
 // The card selected until the user picks one: the local model where it can be installed,
 // otherwise "Skip for now", so that Continue never stores an engine that cannot run.
 AIChoice defaultAIChoice(ModelState::Case modelState);

@@ -28,8 +28,9 @@ std::string subtitle(std::int64_t count, std::int64_t bytes) {
     if (count == 0) {
         return "Empty. What you delete waits here first, so you can put it back.";
     }
-    return items(count) + ", " + size(bytes) +
-           ". They stay on this disk, and can be put back, until you empty the quarantine.";
+    return items(count) + ", " + size(bytes) + (count == 1 ? ". It stays" : ". They stay") +
+           " on this disk, and can be put back, until "
+           "you empty the quarantine.";
 }
 
 std::string subtitle(const HeaderFigures& figures) {
@@ -44,7 +45,9 @@ std::string subtitle(const HeaderFigures& figures) {
                               (figures.foundCount == 1 ? " was" : " were") +
                               " found in the quarantine folder, not in its journal.";
     if (figures.count == 0) {
-        return found + " They stay on this disk until you put them back.";
+        return found + (figures.foundCount == 1
+                            ? " It stays on this disk until you put it back."
+                            : " They stay on this disk until you put them back.");
     }
     return subtitle(figures.count, figures.bytes) + " " + found;
 }
@@ -81,7 +84,7 @@ std::string emptyAllMessage(bool systemEntries) {
 }
 
 std::string emptyAllButton(std::int64_t count, std::int64_t bytes) {
-    return "Delete all " + items(count) + " and free " + size(bytes);
+    return (count == 1 ? "Delete " : "Delete all ") + items(count) + " and free " + size(bytes);
 }
 
 std::string categoryTitle(DataCategory category) {
