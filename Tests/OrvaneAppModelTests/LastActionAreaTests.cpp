@@ -77,6 +77,12 @@ protected:
                  test.finish();
              },
              "Nowhere has no app that can be asked to quit"},
+            {"an app asked to quit from a Home alert", ActionArea::general,
+             [](LastActionAreas& test) {
+                 test.model().quitApp("Nowhere", ActionArea::general);
+                 test.finish();
+             },
+             "Nowhere has no app that can be asked to quit"},
             {"a key saved without an endpoint", ActionArea::general,
              [](LastActionAreas& test) {
                  test.model().mutateSettings([](AppSettings& settings) {

@@ -92,10 +92,10 @@ TEST(LastActionText, AnOutcomeIsTitledByWhetherAnyPartFailed) {
         bool failed;
         LastActionBannerContent content;
     } cases[] = {
-        {{}, false, {Kind::outcome, false, "Moved.", "Last action"}},
+        {{}, false, {Kind::outcome, false, "Moved.", "Done"}},
         {systemItems,
          false,
-         {Kind::outcome, false, "Moved.\n2 system items moved to /var/lib/kestrin", "Last action"}},
+         {Kind::outcome, false, "Moved.\n2 system items moved to /var/lib/kestrin", "Done"}},
         {refused,
          true,
          {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not everything was done"}},
@@ -105,10 +105,11 @@ TEST(LastActionText, AnOutcomeIsTitledByWhetherAnyPartFailed) {
         EXPECT_EQ(lastActionBanner(false, "Moved.", details, failed), content)
             << details.size() << " details, failed " << failed;
     }
-    // Every screen's own title for a success, the same titles for the rest.
-    EXPECT_EQ(outcomeLook(false, true, "Done"), (OutcomeLook{"Done", false}));
-    EXPECT_EQ(outcomeLook(true, true, "Done"), (OutcomeLook{"Not everything was done", true}));
-    EXPECT_EQ(outcomeLook(true, false, "Done"), (OutcomeLook{"Not done", true}));
+    // One title rule on every screen and window.
+    EXPECT_EQ(outcomeLook(false, true), (OutcomeLook{"Done", false}));
+    EXPECT_EQ(outcomeLook(false, false), (OutcomeLook{"Done", false}));
+    EXPECT_EQ(outcomeLook(true, true), (OutcomeLook{"Not everything was done", true}));
+    EXPECT_EQ(outcomeLook(true, false), (OutcomeLook{"Not done", true}));
 }
 
 TEST(LastActionText, ARowProblemIsWordedAsARefusal) {

@@ -318,10 +318,10 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     // A success is done, whatever lines tell what it did.
     model().outcomes().tell(ActionArea::apps, "Acme: 2 items moved.", {"1 system item moved."});
     settle();
-    EXPECT_EQ(title(), "Last action");
+    EXPECT_EQ(title(), "Done");
     model().outcomes().tell(ActionArea::apps, "Acme: 2 items moved.");
     settle();
-    EXPECT_EQ(title(), "Last action");
+    EXPECT_EQ(title(), "Done");
 }
 
 // --- Start-up items ---------------------------------------------------------------------------

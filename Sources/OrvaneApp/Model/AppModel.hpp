@@ -318,7 +318,8 @@ public:
     // or process name) to quit: through the desktop's own request where the application takes
     // it, else with SIGTERM to its main processes (those not started by another of its
     // processes), each still the process the snapshot saw; never to every helper at once.
-    void quitApp(const std::string& name);
+    // The outcome is told in `area`, the screen that asked.
+    void quitApp(const std::string& name, ActionArea area = ActionArea::activity);
 
     // --- Diagnostics and deletion of local data ---
     // The name the save panel proposes for the diagnostics file.

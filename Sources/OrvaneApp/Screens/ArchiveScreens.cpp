@@ -62,7 +62,7 @@ std::unique_ptr<QWidget> buildArchiveJob(ArchiveJobState state) {
         }
     });
     made->setScreen(new ArchiveJobView(
-        made->model().jobs(), [] {}, noReveal));
+        made->model().jobs(), [] {}, [](const std::string&, const RevealTold&) {}));
     return made;
 }
 

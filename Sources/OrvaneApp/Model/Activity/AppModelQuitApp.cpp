@@ -9,7 +9,7 @@
 
 namespace orvane {
 
-void AppModel::quitApp(const std::string& name) {
+void AppModel::quitApp(const std::string& name, ActionArea area) {
     // Desktop applications here are the processes that belong to an installed application (a
     // desktop entry, a flatpak, a snap); the others show no window that could be asked to
     // close.
@@ -22,8 +22,7 @@ void AppModel::quitApp(const std::string& name) {
     }
     if (members.empty()) {
         outcomes_->tellProblem(
-            ActionArea::activity,
-            name + " has no app that can be asked to quit; see Activity for its processes.");
+            area, name + " has no app that can be asked to quit; see Activity for its processes.");
         return;
     }
     std::set<std::int32_t> memberPIDs;
@@ -59,7 +58,7 @@ void AppModel::quitApp(const std::string& name) {
                              .target = name,
                              .outcome = accepted ? AuditOutcome::succeeded : AuditOutcome::failed,
                              .detail = detail});
-    outcomes_->tellOutcome(ActionArea::activity,
+    outcomes_->tellOutcome(area,
                            accepted ? "Asked " + name + " to quit."
                                     : name + " did not accept the request to quit.",
                            {}, !accepted);

@@ -74,7 +74,6 @@ inline constexpr const char* title = "Activity";
 inline constexpr const char* firstMeasurements = "Taking the first measurements…";
 inline constexpr const char* processes = "Processes";
 inline constexpr const char* rangeToolTip = "How far back the charts go";
-inline constexpr const char* done = "Done";
 inline constexpr const char* powerNote = "The whole computer's draw, and below it how hot it ran: "
                                          "the system slows the processor down only when the heat "
                                          "line rises above Normal.";

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Views/Activity/MetricStrip.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessList.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -122,18 +123,16 @@ void ActivityView::refresh() {
         {QString::fromUtf8(ActivityText::processes),
          QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),
                                                model_.policies().activePolicies().size()))});
-    const auto message = model_.outcomes().messageOf(ActionArea::activity);
-    if (notice_ &&
-        (!message || notice_->messageLabel()->text() != QString::fromStdString(*message))) {
+    const LastAction* outcome = model_.outcomes().of(ActionArea::activity);
+    const auto content =
+        outcome ? std::optional(outcomeNotice(
+                      *outcome, [this] { model_.outcomes().dismiss(ActionArea::activity); }))
+                : std::nullopt;
+    if (notice_ && (!content || !showsOutcome(*notice_, *content))) {
         delete notice_.data();
     }
-    if (message && !notice_) {
-        NoticeView::Content content;
-        content.kind = NoticeKind::info;
-        content.title = QString::fromUtf8(ActivityText::done);
-        content.message = QString::fromStdString(*message);
-        content.onDismiss = [this] { model_.outcomes().dismiss(ActionArea::activity); };
-        notice_ = new NoticeView(std::move(content), noticeSlot_);
+    if (content && !notice_) {
+        notice_ = new NoticeView(*content, noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);
     }

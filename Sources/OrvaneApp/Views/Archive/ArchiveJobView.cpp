@@ -13,6 +13,7 @@
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -21,8 +22,8 @@ namespace orvane {
 
 using namespace design;
 
-ArchiveJobView::ArchiveJobView(JobsModel& jobs, std::function<void()> close,
-                               std::function<void(const std::string&)> reveal, QWidget* parent)
+ArchiveJobView::ArchiveJobView(JobsModel& jobs, std::function<void()> close, RevealWith reveal,
+                               QWidget* parent)
     : QWidget(parent), jobs_(jobs), close_(std::move(close)), revealPath_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)),
       title_(new TokenLabel(QString(), uiFont(15, QFont::DemiBold), Theme::ink)),
@@ -50,6 +51,8 @@ ArchiveJobView::ArchiveJobView(JobsModel& jobs, std::function<void()> close,
     stack->addWidget(column);
     stack->addWidget(new WindowBackdrop(Theme::signal));
     refresh_->follow(&jobs_, &JobsModel::archiveJobDidChange);
+    // A failure to show the archive belongs to the outcome it was asked of.
+    connect(&jobs_, &JobsModel::archiveJobDidChange, this, [this] { revealFailure_.reset(); });
     rebuild();
 }
 
@@ -63,6 +66,7 @@ void ArchiveJobView::rebuild() {
     stop_ = nullptr;
     reveal_ = nullptr;
     done_ = nullptr;
+    revealProblem_ = nullptr;
 
     if (state.working) {
         bar_ = new ProgressBar(archiveJobFraction(state), 8);
@@ -94,6 +98,13 @@ void ArchiveJobView::rebuild() {
         line->setMaximumHeight(line->fontMetrics().lineSpacing() * 2 + 2);
         layout->addWidget(line);
     }
+    if (revealFailure_) {
+        revealProblem_ =
+            new TokenLabel(toQString(*revealFailure_), uiFont(12, QFont::Medium), Theme::warn);
+        revealProblem_->setObjectName(QStringLiteral("revealProblem"));
+        revealProblem_->setWordWrap(true);
+        layout->addWidget(revealProblem_);
+    }
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     std::error_code error;
@@ -102,7 +113,14 @@ void ArchiveJobView::rebuild() {
         reveal->setObjectName(QStringLiteral("reveal"));
         connect(reveal, &QAbstractButton::clicked, this, [this, path = *state.lastArchive] {
             if (revealPath_) {
-                revealPath_(path);
+                // Told in this window, which asked, not on a screen behind it.
+                revealPath_(path,
+                            [view = QPointer<ArchiveJobView>(this)](const std::string& sentence) {
+                                if (view) {
+                                    view->revealFailure_ = sentence;
+                                    view->rebuild();
+                                }
+                            });
             }
         });
         row->addWidget(reveal);

@@ -1,10 +1,14 @@
 #pragma once
 // The content of the archive-job window: the archive job while it runs (heading, bar,
 // progress line and Stop), then its result (summary, the lines of items worth mentioning,
-// "Show in the file manager" for the last archive and Done). It keeps no state of its own.
+// "Show in the file manager" for the last archive and Done). It keeps no state of its own but
+// the sentence of a "Show in the file manager" that failed, which it tells itself.
+
+#include "OrvaneApp/Views/Revealer.hpp"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QAbstractButton;
@@ -22,8 +26,8 @@ class ArchiveJobView : public QWidget {
     Q_OBJECT
 
 public:
-    ArchiveJobView(JobsModel& jobs, std::function<void()> close,
-                   std::function<void(const std::string&)> reveal, QWidget* parent = nullptr);
+    ArchiveJobView(JobsModel& jobs, std::function<void()> close, RevealWith reveal,
+                   QWidget* parent = nullptr);
 
     design::TokenLabel& titleLabel() const { return *title_; }
     // Null unless shown.
@@ -32,13 +36,17 @@ public:
     QAbstractButton* stopButton() const { return stop_; }
     QAbstractButton* revealButton() const { return reveal_; }
     QAbstractButton* doneButton() const { return done_; }
+    // Null unless "Show in the file manager" failed since the job ended.
+    design::TokenLabel* revealProblemLabel() const { return revealProblem_; }
 
     void rebuild();
 
 private:
     JobsModel& jobs_;
     std::function<void()> close_;
-    std::function<void(const std::string&)> revealPath_;
+    RevealWith revealPath_;
+    // Why the last archive could not be shown; cleared when the job changes.
+    std::optional<std::string> revealFailure_;
     RefreshScheduler* refresh_;
     design::TokenLabel* title_;
     QWidget* body_;
@@ -47,6 +55,7 @@ private:
     QAbstractButton* stop_ = nullptr;
     QAbstractButton* reveal_ = nullptr;
     QAbstractButton* done_ = nullptr;
+    design::TokenLabel* revealProblem_ = nullptr;
 };
 
 } // namespace orvane

@@ -3,7 +3,6 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -107,13 +106,7 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
                     job_->close();
                 }
             },
-            [reveal = reveal_, model = QPointer<AppModel>(&model_)](const std::string& path) {
-                reveal(path, [model](const std::string& sentence) {
-                    if (model) {
-                        model->outcomes().tellProblem(ActionArea::general, sentence);
-                    }
-                });
-            });
+            reveal_);
         job_ = hostWindow(view, QStringLiteral("Archive"));
         job_->setObjectName(QStringLiteral("archiveJobWindow"));
         job_->setFixedSize(520, 230);

@@ -25,7 +25,6 @@ inline constexpr const char* noBatteryTitle = "This computer has no battery";
 inline constexpr const char* noBatteryMessage =
     "The battery and its charge limit are for notebooks. How much power the computer draws is "
     "under Activity.";
-inline constexpr const char* done = "Done";
 inline constexpr const char* chargeSeries = "Charge";
 inline constexpr const char* powerTitle = "Into and out of the battery";
 inline constexpr const char* powerSeries = "Power";

@@ -18,6 +18,7 @@
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryText.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -274,17 +275,16 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
 }
 
 void BatteryView::showNotice() {
-    const auto message = model_.outcomes().messageOf(ActionArea::battery);
-    if (notice_ && (!message || notice_->messageLabel()->text() != toQString(*message))) {
+    const LastAction* outcome = model_.outcomes().of(ActionArea::battery);
+    const auto content =
+        outcome ? std::optional(outcomeNotice(
+                      *outcome, [this] { model_.outcomes().dismiss(ActionArea::battery); }))
+                : std::nullopt;
+    if (notice_ && (!content || !showsOutcome(*notice_, *content))) {
         delete notice_.data();
     }
-    if (message && !notice_) {
-        NoticeView::Content content;
-        content.kind = NoticeKind::info;
-        content.title = QString::fromUtf8(BatteryText::done);
-        content.message = toQString(*message);
-        content.onDismiss = [this] { model_.outcomes().dismiss(ActionArea::battery); };
-        notice_ = new NoticeView(std::move(content), noticeSlot_);
+    if (content && !notice_) {
+        notice_ = new NoticeView(*content, noticeSlot_);
         notice_->setObjectName(QStringLiteral("lastActionNotice"));
         noticeSlot_->layout()->addWidget(notice_);
     }

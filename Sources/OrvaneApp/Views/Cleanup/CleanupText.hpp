@@ -27,7 +27,6 @@ inline constexpr const char* scanAgain = "Scan again";
 inline constexpr const char* scanThisComputer = "Scan this computer";
 inline constexpr const char* initErrorTitle = "Cleanup is unavailable";
 inline constexpr const char* recoveryTitle = "An interrupted cleanup was resolved at launch";
-inline constexpr const char* lastResultTitle = "Last cleanup action";
 inline constexpr const char* moveItToQuarantine = "Move it to the quarantine";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* run = "Run ";

@@ -14,7 +14,9 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupText.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
@@ -63,7 +65,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
       headerControls_(new QWidget), scan_(new QuietButton(QString())),
       initError_(notice("initError", NoticeKind::warning, CleanupText::initErrorTitle)),
       recovery_(notice("recovery", NoticeKind::info, CleanupText::recoveryTitle)),
-      lastResult_(notice("lastResult", NoticeKind::info, CleanupText::lastResultTitle,
+      lastResult_(notice("lastResult", NoticeKind::info, LastActionText::doneTitle,
                          [this] { model_.outcomes().dismiss(ActionArea::cleanup); })),
       list_(nullptr) {
     setObjectName(QStringLiteral("cleanupView"));
@@ -201,10 +203,20 @@ void CleanupView::rebuild() {
         setMessage(*recovery_, toQString(recoveryMessage(*recovery)));
     }
     const LastAction* outcome = model_.outcomes().of(ActionArea::cleanup);
-    lastResult_->setVisible(outcome != nullptr);
     if (outcome != nullptr) {
-        setMessage(*lastResult_, toQString(lastResultMessage(outcome->message, outcome->details)));
+        // Titled as every screen titles an outcome; a change of title or tint makes the notice
+        // again in its place.
+        auto content =
+            outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::cleanup); });
+        if (!showsOutcome(*lastResult_, content)) {
+            auto* fresh = new NoticeView(std::move(content));
+            fresh->setObjectName(QStringLiteral("lastResult"));
+            delete page_->sections().replaceWidget(lastResult_, fresh);
+            delete lastResult_;
+            lastResult_ = fresh;
+        }
     }
+    lastResult_->setVisible(outcome != nullptr);
     list_->rebuild();
 }
 

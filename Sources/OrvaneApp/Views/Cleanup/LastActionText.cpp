@@ -4,9 +4,9 @@
 
 namespace orvane {
 
-OutcomeLook outcomeLook(bool failed, bool hasDetails, const char* doneTitle) {
+OutcomeLook outcomeLook(bool failed, bool hasDetails) {
     if (!failed) {
-        return {doneTitle, false};
+        return {LastActionText::doneTitle, false};
     }
     return {hasDetails ? LastActionText::partlyDoneTitle : LastActionText::notDoneTitle, true};
 }

@@ -26,24 +26,23 @@ struct LastActionBannerContent {
 
 namespace LastActionText {
 inline constexpr const char* working = "Working…";
-inline constexpr const char* title = "Last action";
+inline constexpr const char* doneTitle = "Done";
 inline constexpr const char* notDoneTitle = "Not done";
 inline constexpr const char* partlyDoneTitle = "Not everything was done";
 inline constexpr std::size_t shownDetails = 6;
 } // namespace LastActionText
 
-// How every screen titles and tints an outcome: by whether any part of the action failed
-// (`failed`), never by whether a success has detail lines. A success takes the screen's own
-// title (`doneTitle`) as information. A failure is a warning: "Not done" when its sentence
-// stands alone, "Not everything was done" when lines under it tell what was left.
+// How every screen and window titles and tints an outcome: by whether any part of the action
+// failed (`failed`), never by whether a success has detail lines. A success is "Done", as
+// information. A failure is a warning: "Not done" when its sentence stands alone, "Not
+// everything was done" when lines under it tell what was left.
 struct OutcomeLook {
-    std::string_view title = LastActionText::title;
+    std::string_view title = LastActionText::doneTitle;
     bool warning = false;
 
     friend bool operator==(const OutcomeLook&, const OutcomeLook&) = default;
 };
-OutcomeLook outcomeLook(bool failed, bool hasDetails,
-                        const char* doneTitle = LastActionText::title);
+OutcomeLook outcomeLook(bool failed, bool hasDetails);
 
 // While an action runs only the working card; otherwise the outcome when its sentence is not
 // empty, titled and tinted by `outcomeLook`; otherwise nothing.

@@ -17,8 +17,9 @@ namespace {
 
 // The notice of a job's summary, or none while none is to be shown. Every line under an
 // archive's or a compression's summary names an item the job refused, failed or skipped, so a
-// job with lines is one that partly failed: a warning, lines (at most six) after the summary.
-std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
+// job with lines is one that partly failed: a warning, lines (at most six) after the summary,
+// titled as every outcome is.
+std::optional<NoticeView::Content> jobNotice(bool working,
                                              const std::optional<std::string>& message,
                                              const std::vector<std::string>& details) {
     const auto content = lastActionBanner(working, message, details, !details.empty());
@@ -27,7 +28,7 @@ std::optional<NoticeView::Content> jobNotice(const char* title, bool working,
     }
     NoticeView::Content notice;
     notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
-    notice.title = QString::fromUtf8(title);
+    notice.title = QString::fromStdString(content.title);
     notice.message = QString::fromStdString(content.message);
     return notice;
 }
@@ -55,8 +56,7 @@ void FileActionBanner::rebuild() {
     const auto& archive = jobs_.archiveJob();
     const auto& compress = jobs_.compressionJob();
 
-    if (auto notice = jobNotice(FileActionText::archiveTitle, archive.working, archive.message,
-                                archive.details)) {
+    if (auto notice = jobNotice(archive.working, archive.message, archive.details)) {
         std::error_code error;
         if (archive.lastArchive && std::filesystem::exists(*archive.lastArchive, error)) {
             notice->actionTitle = QString::fromUtf8(FileActionText::showArchive);
@@ -71,8 +71,7 @@ void FileActionBanner::rebuild() {
         archive_->setObjectName(QStringLiteral("archiveNotice"));
         layout()->addWidget(archive_);
     }
-    if (auto notice = jobNotice(FileActionText::compressTitle, compress.working, compress.message,
-                                compress.details)) {
+    if (auto notice = jobNotice(compress.working, compress.message, compress.details)) {
         notice->onDismiss = [jobs = &jobs_] { jobs->dismissCompressionOutcome(); };
         compress_ = new NoticeView(std::move(*notice), this);
         compress_->setObjectName(QStringLiteral("compressNotice"));

@@ -25,8 +25,6 @@ inline constexpr const char* compressTip =
     "only the space it takes shrinks.";
 inline constexpr const char* deleteTip =
     "Moves it to the quarantine; you can put it back from there.";
-inline constexpr const char* archiveTitle = "Archive";
-inline constexpr const char* compressTitle = "Compress";
 inline constexpr const char* showArchive = "Show the archive in the file manager";
 } // namespace FileActionText
 

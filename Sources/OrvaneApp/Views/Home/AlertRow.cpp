@@ -104,7 +104,8 @@ void AlertRow::run(const AlertAction& action) {
         model.live().dismiss(alert);
         return;
     case AlertActionKind::quit:
-        model.quitApp(action.subject);
+        // Told on Home, where the alert asked.
+        model.quitApp(action.subject, ActionArea::general);
         return;
     case AlertActionKind::showInActivity:
     case AlertActionKind::showWhatIsUsingIt:

@@ -14,7 +14,6 @@ namespace HomeText {
 
 inline constexpr const char* startupErrorTitle = "Measurements are not being saved";
 inline constexpr const char* recoveredTitle = "Process limits from the last session were lifted";
-inline constexpr const char* doneTitle = "Done";
 inline constexpr const char* trayMissingTitle = "This desktop has no system tray";
 inline constexpr const char* trayMissingMessage =
     "Kestrin cannot show its tray item here (the desktop runs no StatusNotifierItem host), so "

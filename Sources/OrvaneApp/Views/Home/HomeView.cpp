@@ -24,6 +24,7 @@
 #include "OrvaneApp/Views/Home/HomeRules.hpp"
 #include "OrvaneApp/Views/Home/HomeText.hpp"
 #include "OrvaneApp/Views/Home/RightNowCard.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
@@ -214,8 +215,10 @@ void HomeView::loadChangesIfDue() {
 
 void HomeView::showNotices() {
     NoticeInputs inputs{model_.startupError(), model_.policies().recoveredPolicies(),
-                        model_.trayMissing(), model_.outcomes().messageOf(ActionArea::general),
-                        model_.outcomes().failed(ActionArea::general)};
+                        model_.trayMissing(),
+                        model_.outcomes().of(ActionArea::general)
+                            ? std::optional(*model_.outcomes().of(ActionArea::general))
+                            : std::nullopt};
     if (shownNotices_ == inputs) {
         return;
     }
@@ -257,16 +260,8 @@ void HomeView::showNotices() {
              {}},
             "trayMissingNotice");
     }
-    if (const auto& message = shownNotices_->lastAction) {
-        // Home shows the sentence alone.
-        const OutcomeLook look =
-            outcomeLook(shownNotices_->lastActionIsProblem, false, HomeText::doneTitle);
-        add({look.warning ? NoticeKind::warning : NoticeKind::info,
-             QString::fromUtf8(look.title.data(), static_cast<qsizetype>(look.title.size())),
-             toQString(*message),
-             std::nullopt,
-             {},
-             [this] { model_.outcomes().dismiss(ActionArea::general); }},
+    if (const auto& outcome = shownNotices_->lastAction) {
+        add(outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::general); }),
             "lastActionNotice");
     }
     notices_->setVisible(!notices_->findChildren<NoticeView*>().isEmpty());

@@ -6,6 +6,7 @@
 // read again when a storage action ends, the quarantine changes or a new minute begins.
 
 #include "OrvaneApp/Design/Page.hpp"
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Home/DiskHeroText.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
@@ -61,8 +62,7 @@ private:
         std::optional<std::string> startupError;
         std::int64_t recoveredPolicies = 0;
         bool trayMissing = false;
-        std::optional<std::string> lastAction;
-        bool lastActionIsProblem = false;
+        std::optional<LastAction> lastAction;
         // How many notices they make.
         int count() const {
             return (startupError ? 1 : 0) + (recoveredPolicies >= 1 ? 1 : 0) +

@@ -17,7 +17,6 @@ inline constexpr const char* allChanges = "All changes";
 inline constexpr const char* viewLabel = "View";
 inline constexpr const char* emptyAllTitle = "Empty the quarantine?";
 inline constexpr const char* cancel = "Cancel";
-inline constexpr const char* resultTitle = "Done";
 
 // The header's subtitle over everything in both quarantines.
 std::string subtitle(std::int64_t count, std::int64_t bytes);

@@ -13,6 +13,7 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Views/CancelByDefault.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantinePanel.hpp"
@@ -146,21 +147,8 @@ void QuarantineView::rebuild() {
         resultBeforeOpening_.reset();
     }
     if (outcome != nullptr && !resultBeforeOpening_) {
-        std::string message = outcome->message;
-        for (std::size_t index = 0;
-             index < std::min(outcome->details.size(), LastActionText::shownDetails); ++index) {
-            message += "\n" + outcome->details[index];
-        }
-        const OutcomeLook look =
-            outcomeLook(outcome->problem, !outcome->details.empty(), QuarantineText::resultTitle);
         result_ = new NoticeView(
-            {.kind = look.warning ? NoticeKind::warning : NoticeKind::info,
-             .title =
-                 QString::fromUtf8(look.title.data(), static_cast<qsizetype>(look.title.size())),
-             .message = toQString(message),
-             .actionTitle = std::nullopt,
-             .action = {},
-             .onDismiss = [this] { model_.outcomes().dismiss(ActionArea::cleanup); }});
+            outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::cleanup); }));
         result_->setObjectName(QStringLiteral("resultNotice"));
         resultSlot_->addWidget(result_);
     }

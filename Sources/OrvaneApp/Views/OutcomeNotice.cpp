@@ -1,0 +1,25 @@
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
+
+#include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+
+namespace orvane {
+
+using namespace design;
+
+NoticeView::Content outcomeNotice(const LastAction& outcome, std::function<void()> dismiss) {
+    const auto banner = lastActionBanner(false, outcome.message, outcome.details, outcome.problem);
+    NoticeView::Content content;
+    content.kind = banner.warning ? NoticeKind::warning : NoticeKind::info;
+    content.title = QString::fromStdString(banner.title);
+    content.message = QString::fromStdString(banner.message);
+    content.onDismiss = std::move(dismiss);
+    return content;
+}
+
+bool showsOutcome(const NoticeView& shown, const NoticeView::Content& content) {
+    return shown.kind() == content.kind && shown.titleLabel()->text() == content.title &&
+           shown.messageLabel()->text() == content.message;
+}
+
+} // namespace orvane

@@ -1,0 +1,19 @@
+#pragma once
+// The notice that tells an action's outcome on the screen that asked for it, titled by the one
+// rule every screen and window shares ("Done", "Not everything was done", "Not done").
+
+#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Model/LastActions.hpp"
+
+#include <functional>
+
+namespace orvane {
+
+// The sentence with at most six of its detail lines, titled and tinted by whether any part
+// failed; `dismiss` clears the outcome.
+design::NoticeView::Content outcomeNotice(const LastAction& outcome, std::function<void()> dismiss);
+
+// Whether `shown` already says what `content` says (kind, title and text alike).
+bool showsOutcome(const design::NoticeView& shown, const design::NoticeView::Content& content);
+
+} // namespace orvane
