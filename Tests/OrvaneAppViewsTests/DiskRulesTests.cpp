@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
+#include "OrvaneApp/Views/Disk/CrumbTrailRules.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
@@ -586,6 +587,41 @@ TEST(BrowserColumns, ColumnsGiveWayInOrderAsTheRowNarrows) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BrowserColumns::shownAt(c.width), c.shown) << c.width;
+    }
+}
+
+// --- Folder trail ----------------------------------------------------------------------------
+
+// Roots 90 wide, chevrons 10, spacing 4: each shown folder costs 18 besides its name.
+TEST(CrumbTrail, WholeWhileItFitsThenTheMiddleFoldsThenTheLongestShortens) {
+    const auto trail = [](std::vector<CrumbWidths::Folder> folders) {
+        return CrumbWidths{90, 10, 4, std::move(folders)};
+    };
+    using Fits = std::vector<CrumbFit>;
+    const CrumbFit whole{};
+    const CrumbFit folded{false, std::nullopt};
+    const auto held = [](int width) { return CrumbFit{true, width}; };
+    // au7user (60), Projects (48), big-tree (52): 90 + 3 × 18 + 160 = 304.
+    const auto deep = trail({{60, 40}, {48, 40}, {52, 40}});
+    const struct {
+        const char* name;
+        CrumbWidths widths;
+        int available;
+        Fits fits;
+    } cases[] = {
+        {"no folders", trail({}), 10, {}},
+        {"exactly fits", deep, 304, {whole, whole, whole}},
+        {"one pixel short: the middle folds", deep, 303, {whole, folded, whole}},
+        {"the first and the last, whole", deep, 238, {whole, folded, whole}},
+        {"then the longest shortens", deep, 234, {held(56), folded, whole}},
+        {"to a common width", deep, 226, {held(50), folded, held(50)}},
+        {"never below the shortest form", deep, 206, {held(40), folded, held(40)}},
+        {"the first goes when both cannot fit", deep, 190, {folded, folded, whole}},
+        {"the current folder at its shortest at last", deep, 100, {folded, folded, held(40)}},
+        {"a single folder shortens", trail({{300, 40}}), 200, {held(92)}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitCrumbs(c.widths, c.available), c.fits) << c.name;
     }
 }
 

@@ -31,12 +31,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -495,6 +497,58 @@ TEST_F(DiskViews, ARowOffersItsActionsToAssistiveTechnologiesAsItsRulesAllow) {
 // Each change of what the screen shows reaches it through the area that holds it, without the
 // screen being made again: the index's scans, browser and overview, the Clean up list, the
 // quarantine's size and what was moved away.
+// Every folder of the trail is drawn whole while the trail fits: a link's width is its text's
+// fractional advance rounded up, never down. A trail too long for its place folds its middle
+// folders and keeps the current one whole.
+TEST_F(DiskViews, TheTrailShowsEveryFolderWholeWhileItFits) {
+    openedModel();
+    StorageView view(model());
+    view.resize(1200, 900);
+    view.show();
+    settle();
+    const auto folder = [&](std::int64_t id, const std::string& name) {
+        IndexedItem item;
+        item.id = id;
+        item.path = inHome(name);
+        item.name = name;
+        item.kind = ItemKind::directory;
+        return item;
+    };
+    const auto links = [&] {
+        const auto& buttons = view.browser()->trailButtons();
+        return std::vector<QAbstractButton*>(buttons.begin() + 1, buttons.end());
+    };
+    const auto textWidth = [](const QAbstractButton& link) {
+        return static_cast<int>(
+            std::ceil(QFontMetricsF(link.font()).horizontalAdvance(link.text())));
+    };
+    // The browser shows once the index has roots.
+    inject(model().index()).setRoots({folder(1, "Scanned")});
+    inject(model().index())
+        .setCrumbs({folder(2, "au7user"), folder(3, "Projects"), folder(4, "big-tree"),
+                    folder(5, ".cache")});
+    settle();
+    ASSERT_EQ(links().size(), 4u);
+    for (const auto* link : links()) {
+        EXPECT_TRUE(link->isVisible()) << link->text().toStdString();
+        EXPECT_GE(link->width(), textWidth(*link)) << link->text().toStdString() << " is cut";
+    }
+
+    // Twelve long folders do not fit: the middle ones fold, the first and the current stay.
+    std::vector<IndexedItem> deep;
+    for (int at = 0; at < 12; ++at) {
+        deep.push_back(folder(10 + at, "A folder with a rather long name " + std::to_string(at)));
+    }
+    inject(model().index()).setCrumbs(deep);
+    settle();
+    const auto shown = links();
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_TRUE(shown.front()->isVisible());
+    EXPECT_TRUE(shown.back()->isVisible());
+    EXPECT_GE(shown.back()->width(), textWidth(*shown.back())) << "the current folder is whole";
+    EXPECT_FALSE(shown[5]->isVisible()) << "a middle folder folds first";
+}
+
 TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
     openedModel();
     auto snapshot = model().live().snapshot();

@@ -4,8 +4,10 @@
 #include "OrvaneApp/Design/Theme.hpp"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::design {
 
@@ -19,10 +21,20 @@ LinkButton::LinkButton(const QString& text, const QFont& font, QWidget* parent)
     PointerOnHover::attach(*this);
 }
 
+namespace {
+
+// The text's advance in whole pixels, rounded up: a hint rounded down leaves the last fraction
+// of a pixel out, and an elidable link then shortens a name it had room for.
+int wholeAdvance(const QFont& font, const QString& text) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+} // namespace
+
 QSize LinkButton::sizeHint() const {
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
-    return {metrics.horizontalAdvance(text()) + margins.left() + margins.right(),
+    return {wholeAdvance(font(), text()) + margins.left() + margins.right(),
             metrics.height() + margins.top() + margins.bottom()};
 }
 
@@ -32,8 +44,8 @@ QSize LinkButton::minimumSizeHint() const {
     }
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
-    const int shortest = std::min(metrics.horizontalAdvance(text()),
-                                  metrics.horizontalAdvance(QStringLiteral("…")) * 4);
+    const int shortest =
+        std::min(wholeAdvance(font(), text()), wholeAdvance(font(), QStringLiteral("…")) * 4);
     return {shortest + margins.left() + margins.right(), sizeHint().height()};
 }
 
@@ -53,9 +65,10 @@ void LinkButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ink);
     painter.setFont(font());
+    const bool whole = !elidable_ || contentsRect().width() >= wholeAdvance(font(), text());
     const QString shown =
-        elidable_ ? painter.fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width())
-                  : text();
+        whole ? text()
+              : painter.fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
     painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(withOpacity(Theme::signal.resolve(*this), 0.85), 1));

@@ -1,5 +1,7 @@
 #include "OrvaneApp/Views/Disk/CrumbTrail.hpp"
 
+#include "OrvaneApp/Views/Disk/CrumbTrailRules.hpp"
+
 #include <QHBoxLayout>
 
 namespace orvane {
@@ -17,14 +19,6 @@ std::vector<QWidget*> parts(const QHBoxLayout& row) {
     return widgets;
 }
 
-int widthOf(const std::vector<QWidget*>& widgets, std::size_t from, int spacing) {
-    int width = 0;
-    for (std::size_t at = from; at < widgets.size(); ++at) {
-        width += widgets[at]->minimumSizeHint().width() + (width > 0 ? spacing : 0);
-    }
-    return width;
-}
-
 } // namespace
 
 CrumbTrail::CrumbTrail(QWidget* parent) : QWidget(parent), row_(new QHBoxLayout(this)) {
@@ -37,10 +31,12 @@ QSize CrumbTrail::minimumSizeHint() const {
     if (widgets.empty()) {
         return QWidget::minimumSizeHint();
     }
-    // The roots link and the current folder (its chevron and link) always show.
+    // The roots link and the current folder (its chevron and link, at its shortest) always
+    // show.
     int width = widgets.front()->minimumSizeHint().width();
     if (widgets.size() >= 3) {
-        width += widthOf(widgets, widgets.size() - 2, row_->spacing()) + row_->spacing();
+        width += 2 * row_->spacing() + widgets[widgets.size() - 2]->minimumSizeHint().width() +
+                 widgets.back()->minimumSizeHint().width();
     }
     return {width, QWidget::minimumSizeHint().height()};
 }
@@ -50,16 +46,19 @@ void CrumbTrail::fold() {
     if (widgets.empty()) {
         return;
     }
-    const int spacing = row_->spacing();
-    const int roots = widgets.front()->minimumSizeHint().width();
-    // Fold a chevron and its folder at a time, nearest the root first, until the rest fits.
-    std::size_t first = 1;
-    while (first + 2 < widgets.size() &&
-           roots + spacing + widthOf(widgets, first, spacing) > width()) {
-        first += 2;
+    CrumbWidths widths{widgets.front()->sizeHint().width(), 0, row_->spacing(), {}};
+    for (std::size_t at = 1; at + 1 < widgets.size(); at += 2) {
+        widths.chevron = widgets[at]->sizeHint().width();
+        widths.folders.push_back(
+            {widgets[at + 1]->sizeHint().width(), widgets[at + 1]->minimumSizeHint().width()});
     }
-    for (std::size_t at = 1; at < widgets.size(); ++at) {
-        widgets[at]->setVisible(at >= first);
+    const auto fits = fitCrumbs(widths, width());
+    for (std::size_t folder = 0; folder < fits.size(); ++folder) {
+        QWidget* chevron = widgets[1 + 2 * folder];
+        QWidget* link = widgets[2 + 2 * folder];
+        chevron->setVisible(fits[folder].shown);
+        link->setVisible(fits[folder].shown);
+        link->setMaximumWidth(fits[folder].width.value_or(QWIDGETSIZE_MAX));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The folder trail of the browser: "Scanned roots", then one link per folder. When the trail
-// is wider than its place, the folders nearest the root are folded away first; the current
-// folder stays, and the up button still reaches the folded ones.
+// The folder trail of the browser: "Scanned roots", then one link per folder, each whole while
+// the trail fits. When it is wider than its place, the middle folders are folded away first
+// and then the longest names shortened (`fitCrumbs`); the current folder stays, and the up
+// button still reaches the folded ones.
 
 #include <QWidget>
 
