@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
 #include "Support/MappingChild.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -142,7 +143,7 @@ TEST(OpenFiles, ProcessesOfADesktopApplicationGoByItsName) {
 TEST(OpenFiles, DescribesEachKindOfProcess) {
     std::map<pid_t, FakeProcess> table{
         {5, {{}, "/opt/kestrin/kestrin", "kestrin", 1, {}}},
-        {6, {{}, "/usr/sbin/sshd", std::nullopt, 1, {}}},
+        {6, {{}, "/usr/lib/systemd/systemd-journald", std::nullopt, 1, {}}},
         {7,
          {{},
           "/Library/X.framework/Helpers/Tool.app/Contents/MacOS/tool",
@@ -164,7 +165,7 @@ TEST(OpenFiles, DescribesEachKindOfProcess) {
     const auto text = [&](pid_t pid) { return OpenFiles::describe(pid, facts).text; };
     EXPECT_EQ(text(5), "Kestrin");
     EXPECT_TRUE(OpenFiles::describe(5, facts).isProtected);
-    EXPECT_EQ(text(6), "the system (sshd)");
+    EXPECT_EQ(text(6), "the system (systemd-journald)");
     EXPECT_TRUE(OpenFiles::describe(6, facts).isProtected);
     EXPECT_EQ(text(7), "tool, background process 7"); // inside a framework: no application
     EXPECT_EQ(text(9), "bash, started from Terminal");
@@ -172,6 +173,86 @@ TEST(OpenFiles, DescribesEachKindOfProcess) {
     EXPECT_EQ(text(11), "process 11 ~/work/server.js, background process 11");
     EXPECT_EQ(text(12), "node ~/" + std::string(68, 'a') + ", background process 12");
     EXPECT_EQ(text(13), "node …" + std::string(69, 'a') + ", background process 13");
+}
+
+// The system's programs are those of its own folders here; a program in /usr/bin or
+// /usr/sbin is a packaged program like any other, and a macOS folder means nothing.
+TEST(OpenFiles, TheSystemsProgramsAreThoseOfItsOwnFolders) {
+    const std::map<pid_t, FakeProcess> table{
+        {20, {{}, "/usr/libexec/gvfsd", "gvfsd", 1, {}}},
+        {21, {{}, "/usr/lib/polkit-1/polkitd", "polkitd", 1, {}}},
+        {22, {{}, "/usr/sbin/cupsd", "cupsd", 1, {"cupsd"}}},
+        {23, {{}, "/System/Library/tool", "tool", 1, {"tool"}}},
+    };
+    const auto facts = fakeFacts(table);
+    EXPECT_EQ(OpenFiles::describe(20, facts).text, "the system (gvfsd)");
+    EXPECT_EQ(OpenFiles::describe(21, facts).text, "the system (polkitd)");
+    EXPECT_TRUE(OpenFiles::describe(21, facts).isProtected);
+    EXPECT_EQ(OpenFiles::describe(22, facts).text, "cupsd, background process 22");
+    EXPECT_FALSE(OpenFiles::describe(23, facts).isProtected);
+}
+
+// A desktop application's process starts a shell, and the shell a helper whose own program
+// belongs to no application: the helper was started from the application.
+TEST(OpenFiles, AChildOfADesktopApplicationsProcessIsStartedFromIt) {
+    const std::map<pid_t, FakeProcess> table{
+        {30, {{}, "/opt/notes/notes", "notes", 1, {"notes"}}},
+        {31, {{}, "/usr/bin/dash", "sh", 30, {"sh", "-c", "sleep 30"}}},
+        {32, {{"/home/me/held.txt"}, "/usr/bin/sleep", "sleep", 31, {"sleep", "30"}}},
+    };
+    auto facts = fakeFacts(table);
+    facts.applicationName = [](pid_t pid) -> std::optional<std::string> {
+        return pid == 30 ? std::optional<std::string>("Notes") : std::nullopt;
+    };
+    const auto holder = OpenFiles::describe(32, facts);
+    EXPECT_EQ(holder.text, "sleep, started from Notes");
+    EXPECT_EQ(holder.app, "Notes");
+    EXPECT_FALSE(holder.isProtected);
+    EXPECT_EQ(OpenFiles::describe(31, facts).text, "sh, started from Notes");
+}
+
+// The same with real processes: a desktop entry of a fixture folder whose program (a copy of
+// the system's shell) starts `sleep` holding a file open.
+TEST(OpenFiles, ARealChildOfADesktopApplicationsProcessIsStartedFromIt) {
+    TemporaryFolder folder;
+    folder.makeFolder("bin");
+    folder.makeFolder("applications");
+    const std::string program = folder / "bin/notes-app";
+    std::filesystem::copy_file("/bin/dash", program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::ofstream(folder / "applications/notes.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Notes\nExec=" << program << " %U\n";
+    const std::string held = folder / "held.txt";
+    folder.writeFile("held.txt", 10);
+    const auto applications = std::make_shared<platform::DesktopApplicationIndex>(
+        platform::DesktopApplicationIndex::read({folder / "applications"}, {}));
+    ASSERT_EQ(applications->applications().size(), 1U);
+
+    // The shell waits for its `sleep`, which alone holds the file (its descriptor 3); both are
+    // in the child's own group, so that the end of the test ends the sleep too.
+    platform::LaunchOptions options;
+    options.ownProcessGroup = true;
+    platform::ChildProcess application(program, {"-c", "sleep 30 3<'" + held + "' & wait"},
+                                       options);
+    auto facts = ProcessFacts::system();
+    facts.applicationName = [applications, facts](pid_t pid) -> std::optional<std::string> {
+        const auto* found =
+            applications->find({}, facts.executablePath(pid).value_or(std::string()));
+        return found ? std::optional(found->name) : std::nullopt;
+    };
+    std::map<std::string, std::vector<Holder>> each;
+    for (int attempt = 0; attempt < 500 && !each.contains(held); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        each = OpenFiles::holdersOfEach({held}, facts);
+    }
+    ASSERT_TRUE(each.contains(held)) << "the sleep never held the file";
+    ASSERT_EQ(each.at(held).size(), 1U);
+    const Holder& holder = each.at(held).front();
+    EXPECT_EQ(holder.text, "sleep, started from Notes");
+    EXPECT_EQ(holder.app, "Notes");
+    EXPECT_FALSE(holder.isProtected);
+    EXPECT_EQ(OpenFiles::describe(application.pid(), facts).text, "Notes");
+    application.kill();
 }
 
 TEST(OpenFiles, SearchesTwelveAncestorsAndNoFurther) {

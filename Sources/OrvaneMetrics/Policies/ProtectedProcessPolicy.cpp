@@ -1,6 +1,7 @@
 #include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
 
 #include "OrvaneCore/Text/LetterCase.hpp"
+#include "Platform/SystemProgramFolders.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -16,13 +17,10 @@ const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
     "wireguard",     "tailscale",    "zscaler",      "globalprotect", "cisco secure",
 };
 
-// The folders of programs (/usr/bin, /bin, /usr/sbin) are left out: here they hold every
-// packaged program a user runs (compilers, interpreters, encoders), and the services among
-// them are protected by name and by their user.
-const std::array<std::string_view, 7> ProtectedProcessPolicy::systemFolders{
-    "/usr/libexec/",      "/usr/lib/systemd/",  "/lib/systemd/",     "/usr/lib/xorg/",
-    "/usr/lib/polkit-1/", "/usr/lib/dbus-1.0/", "/usr/lib/openssh/",
-};
+// The services among the programs of /usr/bin, /bin and /usr/sbin, which these folders leave
+// out, are protected by name and by their user.
+const std::array<std::string_view, 7> ProtectedProcessPolicy::systemFolders =
+    platform::systemProgramFolders;
 
 const std::array<std::string_view, 6> ProtectedProcessPolicy::linuxProtectedPrefixes{
     "systemd", "kwin", "pipewire", "xdg-desktop-portal", "gnome-session", "kwalletd",

@@ -5,6 +5,7 @@
 #include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
 #include "Platform/ProcessTable.hpp"
+#include "Platform/SystemProgramFolders.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,10 +18,9 @@ namespace orvane::OpenFiles {
 
 namespace {
 
-// Executables under these folders belong to the system; a process there is never asked to
-// quit. The list is literal: /usr/bin and /bin are not in it.
-constexpr std::array<std::string_view, 4> systemFolders{"/System/", "/usr/libexec/", "/usr/sbin/",
-                                                        "/sbin/"};
+// Executables under the system's program folders belong to the system; a process there is
+// never asked to quit.
+using platform::systemProgramFolders;
 constexpr int ancestorLimit = 12;
 constexpr std::size_t shownArgumentLimit = 70;
 
@@ -101,13 +101,20 @@ std::optional<std::string> shownArgument(pid_t pid, const ProcessFacts& facts) {
     return shown;
 }
 
-// The application name of the nearest of up to twelve ancestors that is an application.
+// The application name of the nearest of up to twelve ancestors that is an application: an
+// application folder's program, or a process of an installed desktop application (a shell its
+// launcher started counts as the application's, so a `sleep` under it is started from it).
 std::optional<std::string> ancestorApplication(pid_t pid, const ProcessFacts& facts) {
     auto parent = facts.parentID(pid);
     for (int examined = 0; examined < ancestorLimit && parent && *parent >= 2; ++examined) {
         if (const auto executable = facts.executablePath(*parent)) {
             if (const auto prefix = applicationPrefix(*executable)) {
                 return lastComponent(*prefix);
+            }
+        }
+        if (facts.applicationName) {
+            if (auto name = facts.applicationName(*parent)) {
+                return name;
             }
         }
         parent = facts.parentID(*parent);
@@ -230,7 +237,7 @@ Holder describe(pid_t pid, const ProcessFacts& facts) {
             holder.isProtected = true;
             return holder;
         }
-        if (std::any_of(systemFolders.begin(), systemFolders.end(),
+        if (std::any_of(systemProgramFolders.begin(), systemProgramFolders.end(),
                         [&](std::string_view folder) { return executable->starts_with(folder); })) {
             holder.text = "the system (" + name + ")";
             holder.name = name;
