@@ -122,9 +122,10 @@ TEST(ThermalSampler, ControllerThenNamedSensorsFillTheMissingGroups) {
     EXPECT_EQ(snapshot.batteryTemperature.value, 31);
     EXPECT_EQ(snapshot.batteryTemperature.provenance, Provenance::undocumentedSMC);
     EXPECT_EQ(snapshot.cpuTemperature.value, 52);
-    EXPECT_EQ(snapshot.cpuTemperature.note, "Average of 2 SoC die sensor(s); undocumented source");
+    // The named sensors are the kernel's industrial-I/O thermometers.
+    EXPECT_EQ(snapshot.cpuTemperature.note, "Average of 2 SoC die sensor(s); kernel sensor files");
     EXPECT_EQ(snapshot.cpuPeakTemperature->note,
-              "Hottest of 2 SoC die sensor(s) (PMU tdie1 #2); undocumented source");
+              "Hottest of 2 SoC die sensor(s) (PMU tdie1 #2); kernel sensor files");
     // The controller answers "no fan" before the named sensors are asked.
     EXPECT_EQ(snapshot.fanStatus, MetricStatus::unsupported("No fan"));
 }

@@ -76,8 +76,8 @@ constexpr const char* thermalStateInstead =
 Capability temperatureRow(CapabilityID id, const std::string& name, const Reading& reading,
                           bool readUndocumentedSensors) {
     if (reading.status.isUsable()) {
-        const bool undocumented = reading.provenance == Provenance::undocumentedSMC ||
-                                  reading.provenance == Provenance::undocumentedHID;
+        // The kernel's sensor files (hwmon, thermal zones, industrial I/O) are documented.
+        const bool undocumented = reading.provenance == Provenance::undocumentedSMC;
         return row(
             id, SupportLevel::supported, reading.provenance,
             name + " temperature readable (" + reading.note.value_or("sensor") + ")." +

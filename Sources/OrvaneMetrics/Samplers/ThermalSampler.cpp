@@ -16,12 +16,12 @@ namespace {
 
 constexpr const char* turnedOff = "Undocumented sensor access is turned off in Settings";
 
-// The last clause of a temperature's note: where it was read. hwmon and the thermal zones are
-// the kernel's documented interfaces; only a controller's private keys are undocumented.
+// The last clause of a temperature's note: where it was read. hwmon, the thermal zones and the
+// industrial-I/O thermometers are the kernel's documented interfaces; only a controller's
+// private keys are undocumented.
 std::string sourceClause(Provenance provenance) {
-    return provenance == Provenance::undocumentedSMC || provenance == Provenance::undocumentedHID
-               ? "undocumented source"
-               : "kernel sensor files";
+    return provenance == Provenance::undocumentedSMC ? "undocumented source"
+                                                     : "kernel sensor files";
 }
 
 } // namespace
