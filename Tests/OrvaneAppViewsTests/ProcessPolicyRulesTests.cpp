@@ -2,6 +2,7 @@
 #include "OrvaneApp/Views/Activity/ProcessDetailText.hpp"
 #include "OrvaneApp/Views/Activity/ProcessPolicyRules.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -262,6 +263,30 @@ TEST(PolicyPanelText, PolicyRowsAndSuggestions) {
     suggestion.kind = PolicySuggestion::Kind::reviewProcess;
     EXPECT_EQ(suggestionProcess(suggestion, {tool()}), std::nullopt);
     EXPECT_EQ(suggestionDialogTitle(tool()), "Run render at background priority?");
+}
+
+// Whether or not the session can tell the app in front (a Wayland one cannot), the texts say
+// what Kestrin does and name the control that exists.
+TEST(PolicyPanelText, BothSessionsNameWhatKestrinDoesAndTheControlThatExists) {
+    const std::string revertAll = std::string("\"") + PolicyPanelText::revertAll + "\"";
+    for (const bool frontKnowable : {true, false}) {
+        const std::string& sheet = ProcessPolicyEngine::throttlingLimitationsFor(frontKnowable);
+        EXPECT_NE(sheet.find("Use " + revertAll + " to resume everything at once."),
+                  std::string::npos)
+            << frontKnowable;
+        EXPECT_EQ(sheet.find("Emergency reset"), std::string::npos) << frontKnowable;
+    }
+    for (const std::string limits :
+         {PolicyPanelText::limitsText, PolicyPanelText::limitsTextWithoutFront}) {
+        EXPECT_TRUE(limits.starts_with(
+            "Kestrin limits by pausing and resuming the program, and sets no per-process memory "
+            "cap."))
+            << limits;
+        EXPECT_EQ(limits.find("no hard CPU quota"), std::string::npos) << limits;
+    }
+    EXPECT_TRUE(std::string(PolicyPanelText::limitsTextWithoutFront)
+                    .ends_with("The app in front cannot be known in this session, so it is not "
+                               "spared."));
 }
 
 } // namespace

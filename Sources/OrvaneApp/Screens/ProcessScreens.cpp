@@ -128,6 +128,12 @@ std::unique_ptr<QWidget> buildProcessScreen(ProcessScreen screen) {
                                           ProcessPolicyEngine::throttlingLimitations,
                                           [](double) {});
         });
+    case ProcessScreen::throttleSheetWithoutFront:
+        return sheet([](AppModel& app) {
+            return new PolicyConfirmSheet(PolicyKind::throttle, processOf(app, 3071),
+                                          ProcessPolicyEngine::throttlingLimitationsFor(false),
+                                          [](double) {});
+        });
     case ProcessScreen::backgroundSheet:
         return sheet([](AppModel& app) {
             return new PolicyConfirmSheet(PolicyKind::background, processOf(app, 2260),

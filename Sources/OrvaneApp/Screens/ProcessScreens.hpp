@@ -20,6 +20,8 @@ enum class ProcessScreen {
     tree,
     menu,
     throttleSheet,
+    // Where the app in front cannot be known (a Wayland session).
+    throttleSheetWithoutFront,
     backgroundSheet,
     detailSheet,
     limitsCard,

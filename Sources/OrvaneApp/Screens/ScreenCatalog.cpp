@@ -121,6 +121,8 @@ const std::vector<ScreenRender>& screenRenders() {
          [] { return buildProcessScreen(ProcessScreen::menu); }},
         {QStringLiteral("process-sheet"), QStringLiteral("throttle"), processSheetSize,
          [] { return buildProcessScreen(ProcessScreen::throttleSheet); }},
+        {QStringLiteral("process-sheet"), QStringLiteral("throttle-no-front"), processSheetSize,
+         [] { return buildProcessScreen(ProcessScreen::throttleSheetWithoutFront); }},
         {QStringLiteral("process-sheet"), QStringLiteral("background"), processSheetSize,
          [] { return buildProcessScreen(ProcessScreen::backgroundSheet); }},
         {QStringLiteral("process-sheet"), QStringLiteral("detail"), processSheetSize,

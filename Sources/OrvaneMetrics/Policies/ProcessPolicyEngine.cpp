@@ -41,7 +41,7 @@ const std::string ProcessPolicyEngine::throttlingLimitationsWithoutFront =
     "being debugged can stutter, time out or deadlock. Anything playing audio is never "
     "throttled; the app in front cannot be known in this session, so it is throttled like any "
     "other. Throttling stops automatically after 30 minutes, when Kestrin quits, and — through "
-    "a small watchdog process — even if Kestrin crashes. Use \"Emergency reset\" to resume "
+    "a small watchdog process — even if Kestrin crashes. Use \"Revert all\" to resume "
     "everything at once.";
 
 const std::string& ProcessPolicyEngine::throttlingLimitationsFor(bool frontKnowable) {

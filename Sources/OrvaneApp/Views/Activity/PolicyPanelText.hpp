@@ -90,8 +90,9 @@ inline constexpr const char* limitsText =
     "or the app in front.";
 // The same where the session cannot tell the app in front.
 inline constexpr const char* limitsTextWithoutFront =
-    "The system gives apps no hard CPU quota and no per-process memory cap. What an app may do "
-    "to another process of the same user: lower its scheduling priority (reversible background "
+    "Kestrin limits by pausing and resuming the program, and sets no per-process memory cap. "
+    "What an app may do to another process of the same user: lower its scheduling priority "
+    "(reversible background "
     "class), raise its nice value (cannot be lowered again without administrator rights), and "
     "pause/resume it. Kestrin never touches system, security, audio or other users' processes. "
     "The app in front cannot be known in this session, so it is not spared.";
