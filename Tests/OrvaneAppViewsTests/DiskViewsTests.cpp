@@ -5,11 +5,13 @@
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
+#include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
@@ -26,6 +28,7 @@
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneAppModelTests/StorageModelSupport.hpp"
+#include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 #include "Support/RootVolume.hpp"
 
@@ -891,6 +894,48 @@ TEST_F(DiskViews, TheCategorySheetFollowsTheRemovalsOfItsItems) {
         settle();
         EXPECT_EQ(shown(), step.shows) << step.change;
     }
+}
+
+// A desktop entry proposed in a category sheet is an installed application: it goes as the
+// Apps screen removes it, so the change is told by the application's name ("Moved Obsidian…"),
+// not by the entry's file name.
+TEST_F(DiskViews, ACategorySheetRemovesADesktopEntryAsTheAppsScreenDoes) {
+    openedModel();
+    writeFile(".local/share/applications/obsidian.desktop", 200);
+    InstalledApp obsidian;
+    obsidian.bundleID = "obsidian";
+    obsidian.name = "Obsidian";
+    obsidian.path = inHome(".local/share/applications/obsidian.desktop");
+    auto graph = std::make_shared<OwnershipGraph>();
+    graph->apps = {obsidian};
+    inject(model().apps()).setGraph(graph);
+    CleanupProposal entry;
+    entry.id = "obsidian";
+    entry.path = obsidian.path;
+    entry.title = "obsidian.desktop";
+    entry.size.allocated = 4096;
+    entry.classification.category = DataCategory::userDocument;
+    entry.classification.risk = RiskLevel::low;
+    CategorySheet sheet(model(), DataCategory::userDocument, [](const std::string&) {});
+    sheet.showItems({entry});
+    settle();
+    ASSERT_EQ(sheet.lines().size(), 1U);
+    ASSERT_NE(sheet.lines().front()->actions(), nullptr);
+    ASSERT_NE(sheet.lines().front()->actions()->deleteButton(), nullptr);
+    sheet.lines().front()->actions()->deleteButton()->click();
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    for (auto* button : sheet.confirmation()->buttons()) {
+        if (sheet.confirmation()->buttonRole(button) == QMessageBox::DestructiveRole) {
+            button->click();
+            break;
+        }
+    }
+    settle();
+    const auto entries = model().audit()->entries(50);
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const AuditEntry& one) {
+        return one.action == ChangeText::appNameAction && one.target == obsidian.path &&
+               one.detail == std::optional<std::string>("Obsidian");
+    })) << "the removal went as the Apps screen's, named by the application";
 }
 
 } // namespace

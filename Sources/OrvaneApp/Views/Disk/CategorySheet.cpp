@@ -470,8 +470,11 @@ void CategorySheet::ask(PendingDelete pending) {
 }
 
 void CategorySheet::removeProposal(const CleanupProposal& proposal, bool confirmed) {
+    // An installed application (its folder, or here its desktop entry) goes as the Apps screen
+    // removes it: with its program, its instances asked to quit, and its change told by its
+    // name rather than "obsidian.desktop".
     const auto& graph = model_.apps().graph();
-    if (proposal.path.ends_with(".app") && graph) {
+    if (graph) {
         for (const auto& app : graph->apps) {
             if (app.path == proposal.path) {
                 model_.removeApp(app, {}, false);
