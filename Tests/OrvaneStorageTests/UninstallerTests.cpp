@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  std::nullopt,
                  {passwordStep,
-                  "Put the 1 system item in the system quarantine back where they were.", dataStep},
+                  "Put the 1 system item in the system quarantine back where it was.", dataStep},
                  true},
         PlanCase{"systemItemsToDelete",
                  {"/var/lib/kestrin"},
