@@ -44,12 +44,13 @@ void buildLinkedTree(const ScanFixture& f) {
     }
 }
 
-// The recorded names of files with several links, with whether each counts the blocks.
-std::set<std::string> recordedNames(Database& db) {
+// The recorded names of files with several links, each with a column of its row (by
+// default whether it counts the blocks).
+std::set<std::string> recordedNames(Database& db, const std::string& column = "counted") {
     std::set<std::string> names;
-    for (const Row& row : db.query("SELECT path, counted FROM hard_links")) {
-        names.insert(row["path"].textValue().value_or("?") +
-                     " counted=" + std::to_string(row["counted"].intValue().value_or(-1)));
+    for (const Row& row : db.query("SELECT path, " + column + " AS detail FROM hard_links")) {
+        names.insert(row["path"].textValue().value_or("?") + " " + column + "=" +
+                     std::to_string(row["detail"].intValue().value_or(-1)));
     }
     return names;
 }
@@ -129,6 +130,12 @@ TEST(StorageManyLinkedNames, AWalkAfterNamesCameOrWentEqualsAFreshWalk) {
          }},
         {"a folder of second names removed",
          [](const ScanFixture& f) { fs::remove_all(f.at("links/3")); }},
+        {"linked files grown, so every name of them changes",
+         [](const ScanFixture& f) {
+             for (std::size_t k = 0; k < linkedFiles; k += 4) {
+                 fs::resize_file(f.at(originOf(k)), 3 * 4096);
+             }
+         }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -144,6 +151,47 @@ TEST(StorageManyLinkedNames, AWalkAfterNamesCameOrWentEqualsAFreshWalk) {
         EXPECT_EQ(summary.allocatedBytes, allocatedOnDisk(f.root));
         EXPECT_EQ(stagedNames(f.db()), 0);
     }
+}
+
+// A walk of an unchanged tree of more linked names than it holds writes none of them: each
+// stays in the row it had, and the connection made no table for names to write.
+TEST(StorageManyLinkedNames, AnUnchangedWalkWritesNoName) {
+    ScanFixture f;
+    buildLinkedTree(f);
+    f.scanner().scanSync(requestFor({f.root}, mebibyte));
+    const std::set<std::string> before = recordedNames(f.db(), "rowid");
+    // A connection of its own, which no walk before has staged names on.
+    f.index = std::make_shared<StorageIndex>(AppPaths(f.data.path()));
+
+    f.scanner().scanSync(requestFor({f.root}, mebibyte));
+    EXPECT_EQ(recordedNames(f.db(), "rowid"), before);
+    EXPECT_EQ(f.db()
+                  .scalar("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'staging_links'")
+                  .intValue(),
+              0);
+    EXPECT_EQ(recordedNames(f.db()), freshWalkNames(f.root));
+}
+
+// A walk of an indexed root cancelled after it handed names over forgets which recorded names
+// it met: the next walk, after names went, records only the names there are.
+TEST(StorageManyLinkedNames, ACancelledRescanLeavesNoMetNamesForTheNextCommit) {
+    ScanFixture f;
+    buildLinkedTree(f);
+    const StorageScanner scanner = f.scanner();
+    scanner.scanSync(requestFor({f.root}, mebibyte));
+    int looks = 0;
+    const int cancelAt = static_cast<int>(2 * (2 * folders + 2)) - 4;
+    ASSERT_TRUE(
+        scanner.scanSync(requestFor({f.root}, mebibyte), [&] { return ++looks >= cancelAt; })
+            .cancelled);
+
+    for (std::size_t k = 1; k < linkedFiles; k += 2) {
+        fs::remove(f.at(linkOf(k)));
+    }
+    const ScanSummary summary = scanner.scanSync(requestFor({f.root}, mebibyte));
+    EXPECT_EQ(recordedNames(f.db()), freshWalkNames(f.root));
+    EXPECT_EQ(indexedRows(f.db()), freshWalkRows(f, mebibyte));
+    EXPECT_EQ(summary.allocatedBytes, allocatedOnDisk(f.root));
 }
 
 // A walk cancelled after it handed names to the index leaves none of them behind: the next

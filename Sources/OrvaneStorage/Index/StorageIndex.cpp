@@ -85,34 +85,6 @@ constexpr std::string_view markDirtySQL =
     "ON CONFLICT(path) DO UPDATE SET recursive = MAX(recursive, excluded.recursive), t = "
     "excluded.t";
 
-// Names of files with several links that a walk handed over wait for its commit in a table of
-// the connection's own temporary database: out of memory however many there are, out of the
-// index file and its schema, and gone with the connection, so no crash leaves any behind. Its
-// pages stay few in memory.
-constexpr std::string_view makeLinksStagingSQL =
-    "CREATE TEMP TABLE IF NOT EXISTS staging_links (path TEXT NOT NULL, dev INTEGER NOT NULL, "
-    "inode INTEGER NOT NULL, counted INTEGER NOT NULL, allocated INTEGER NOT NULL, private "
-    "INTEGER, logical INTEGER)";
-constexpr std::string_view linksStagingCacheSQL = "PRAGMA temp.cache_size=-256";
-
-constexpr std::string_view insertStagedLinkSQL =
-    "INSERT INTO temp.staging_links (path, dev, inode, counted, allocated, private, logical) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?)";
-
-// In path order, so that the names join the table's key in order.
-constexpr std::string_view recordStagedLinksSQL =
-    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private, logical) "
-    "SELECT path, dev, inode, counted, allocated, private, logical FROM temp.staging_links "
-    "ORDER BY path";
-
-// Only the names that are new or changed: an unchanged rescan writes none.
-constexpr std::string_view recordChangedStagedLinksSQL =
-    "INSERT OR REPLACE INTO hard_links (path, dev, inode, counted, allocated, private, logical) "
-    "SELECT s.path, s.dev, s.inode, s.counted, s.allocated, s.private, s.logical FROM "
-    "temp.staging_links AS s WHERE NOT EXISTS (SELECT 1 FROM hard_links AS h WHERE h.path = "
-    "s.path AND h.dev = s.dev AND h.inode = s.inode AND h.counted = s.counted AND h.allocated = "
-    "s.allocated AND h.private IS s.private AND h.logical IS s.logical) ORDER BY s.path";
-
 constexpr std::string_view setMetaSQL =
     "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = "
     "excluded.value";
@@ -183,6 +155,13 @@ std::string gateLockPath(const std::shared_ptr<Database>& db) {
     return ScanGate::lockPathFor(db->path());
 }
 
+Database& openedDatabase(const std::shared_ptr<Database>& db) {
+    if (db == nullptr) {
+        throw std::invalid_argument("The storage index needs an open database.");
+    }
+    return *db;
+}
+
 bool meansNoSpace(const DatabaseError& error) {
     const int primary = error.code() & 0xFF;
     return primary == SQLITE_FULL || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN;
@@ -210,10 +189,7 @@ std::shared_ptr<Database> openIndexFile(const std::filesystem::path& path) {
 } // namespace
 
 StorageIndex::StorageIndex(std::shared_ptr<Database> db)
-    : db_(std::move(db)), scanGate_(gateLockPath(db_)) {
-    if (db_ == nullptr) {
-        throw std::invalid_argument("The storage index needs an open database.");
-    }
+    : db_(std::move(db)), scanGate_(gateLockPath(db_)), stagedLinks_(openedDatabase(db_)) {
     migrate();
     // Replacing a subtree of hundreds of thousands of rows keeps a statement journal as
     // large as the rows; in a temporary file it costs disk, not memory that grows with the
@@ -575,6 +551,13 @@ void StorageIndex::buildDeferredIndexesInTheBackground() {
         if (!told) {
             holding.set_value();
         }
+        try {
+            // Their pages out of the log now, as the walk's own are, rather than by the next
+            // writer of the index, whose work would then seem to write them.
+            db_->execute("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (...) {
+            // Left in the log for the next checkpoint; nothing is lost.
+        }
     });
     held.wait();
 }
@@ -583,10 +566,12 @@ void StorageIndex::commitRows(const IndexedItem& root, const std::optional<ScanR
                               std::span<const HardLinkName> hardLinks) {
     db_->transaction([&] {
         const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
-        const std::vector<HardLinkName> released = releaseHardLinks(root.path, false);
-        recordHardLinks(hardLinks);
-        if (hasStagedHardLinks()) {
-            recordStagedHardLinks();
+        std::vector<HardLinkName> released;
+        if (stagedLinks_.any()) {
+            released = replaceWithStagedHardLinks(root.path, hardLinks);
+        } else {
+            released = releaseHardLinks(root.path, false);
+            recordHardLinks(hardLinks);
         }
 
         const Subtree subtree = subtreeClause(root.path);
@@ -640,9 +625,8 @@ void StorageIndex::commitChanges(const IndexedItem& root,
         // Names handed over during the walk join those given here; without them the names
         // are compared in memory, which writes nothing at all for an unchanged tree.
         std::vector<HardLinkName> released;
-        if (hasStagedHardLinks()) {
-            stageLinkRows(hardLinks);
-            released = replaceWithStagedHardLinks(root.path);
+        if (stagedLinks_.any()) {
+            released = replaceWithStagedHardLinks(root.path, hardLinks);
         } else {
             released = replaceHardLinks(root.path, hardLinks);
         }
@@ -704,48 +688,14 @@ void StorageIndex::buildDeferredIndexes() {
 void StorageIndex::clearStaging() {
     db_->execute("DELETE FROM staging");
     db_->execute("DELETE FROM staging_gone");
-    if (hasLinksStaging()) {
-        db_->execute("DELETE FROM temp.staging_links");
-    }
+    stagedLinks_.clear();
 }
 
 void StorageIndex::stageHardLinks(std::span<const HardLinkName> names) {
     if (names.empty()) {
         return;
     }
-    db_->transaction([&] { stageLinkRows(names); });
-}
-
-void StorageIndex::stageLinkRows(std::span<const HardLinkName> names) {
-    db_->execute(makeLinksStagingSQL);
-    db_->execute(linksStagingCacheSQL);
-    for (const HardLinkName& name : names) {
-        const SQLValueView values[] = {
-            SQLValueView(std::string_view(name.path)),
-            SQLValueView(name.dev),
-            SQLValueView(static_cast<std::int64_t>(name.inode)),
-            SQLValueView(std::int64_t{name.counted ? 1 : 0}),
-            SQLValueView(name.allocated),
-            name.privateSize ? SQLValueView(*name.privateSize) : SQLValueView(nullptr),
-            name.logical ? SQLValueView(*name.logical) : SQLValueView(nullptr)};
-        db_->executeViews(insertStagedLinkSQL, values);
-    }
-}
-
-bool StorageIndex::hasLinksStaging() const {
-    return countOf("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = "
-                   "'staging_links'",
-                   {}) != 0;
-}
-
-bool StorageIndex::hasStagedHardLinks() const {
-    return hasLinksStaging() &&
-           countOf("SELECT COUNT(*) FROM (SELECT 1 FROM temp.staging_links LIMIT 1)", {}) != 0;
-}
-
-void StorageIndex::recordStagedHardLinks() {
-    db_->execute(recordStagedLinksSQL);
-    db_->execute("DELETE FROM temp.staging_links");
+    db_->transaction([&] { stagedLinks_.add(names); });
 }
 
 void StorageIndex::deleteItem(std::int64_t id) {
@@ -910,30 +860,11 @@ std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
     return released;
 }
 
-// Contract: afterwards the names recorded at or below `path` are exactly the staged ones, of
-// which only those new or changed were written, and `staging_links` is empty; the result holds
-// the file of every name there that counted before. No transaction of its own.
-std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(std::string_view path) {
+std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(
+    std::string_view path, std::span<const HardLinkName> names) {
+    stagedLinks_.add(names);
     const Subtree scope = subtreeClause(path);
-    // Only the file each counted name stands for: handOverHardLinks needs no path.
-    std::vector<HardLinkName> released;
-    db_->forEachRow("SELECT dev, inode FROM hard_links WHERE counted = 1 AND " + scope.condition,
-                    scope.params, [&released](const Row& row) {
-                        released.push_back(HardLinkName{
-                            {},
-                            RowDecoding::integerOr(row["dev"], 0),
-                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                            true,
-                            0,
-                            std::nullopt,
-                            std::nullopt});
-                    });
-    db_->execute("DELETE FROM hard_links WHERE " + scope.condition +
-                     " AND path NOT IN (SELECT path FROM temp.staging_links)",
-                 scope.params);
-    db_->execute(recordChangedStagedLinksSQL);
-    db_->execute("DELETE FROM temp.staging_links");
-    return released;
+    return stagedLinks_.replaceRecorded(scope.condition, scope.params);
 }
 
 void StorageIndex::recordHardLinks(std::span<const HardLinkName> names) {

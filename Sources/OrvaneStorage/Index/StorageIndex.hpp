@@ -10,6 +10,7 @@
 #include "OrvaneStorage/Index/ScanGate.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/SizeDelta.hpp"
+#include "OrvaneStorage/Index/StagedLinkNames.hpp"
 #include "OrvaneStorage/Index/WatchGap.hpp"
 #include "OrvaneStorage/Model/FolderTotals.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
@@ -332,17 +333,10 @@ private:
     void commitRows(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
                     std::span<const HardLinkName> hardLinks);
 
-    // Appends `names` to the staged names; no transaction of its own.
-    void stageLinkRows(std::span<const HardLinkName> names);
-    // Whether this connection has made its table of staged names.
-    bool hasLinksStaging() const;
-    // Whether names were staged (stageHardLinks) and not yet committed.
-    bool hasStagedHardLinks() const;
-    // Records the staged names, replacing any of the same path, and empties them; no
-    // transaction of its own.
-    void recordStagedHardLinks();
-    // As replaceHardLinks, with the staged names as the names met, which it empties.
-    std::vector<HardLinkName> replaceWithStagedHardLinks(std::string_view path);
+    // As replaceHardLinks, with the names handed over before (stageHardLinks) and `names`
+    // as the names met, which are forgotten afterwards.
+    std::vector<HardLinkName> replaceWithStagedHardLinks(std::string_view path,
+                                                         std::span<const HardLinkName> names);
 
     // The end both commits share, inside their transaction: the released hard links go to
     // their other names, the roots below `rootPath` and the dirty marks inside it are spent,
@@ -352,6 +346,8 @@ private:
 
     std::shared_ptr<Database> db_;
     mutable ScanGate scanGate_;
+    // Touched only by holders of the scan gate, one at a time.
+    StagedLinkNames stagedLinks_;
     // Touched only by holders of the scan gate, one at a time; last, so that it is joined
     // before the rest goes away.
     std::jthread deferredBuild_;
