@@ -325,6 +325,9 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            // What the scan left to follow it (the indexes of a first scan) is its own, not
+            // the next one's: any use of the connection waits for it.
+            index->itemCount();
             printRun(run == 0 ? "first " : "again ", seconds, summary, before);
         }
     }
