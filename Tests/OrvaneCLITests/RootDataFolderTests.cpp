@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "Support/ReachableProgram.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -16,13 +17,14 @@ using testing::KestrinSession;
 
 constexpr uid_t user = 65534;
 
-// One run of the tool through `wrapper` (a program and its first words), with `environment`;
+// One run of `kestrin` through `wrapper` (a program and its first words), with `environment`;
 // no scan runs, so the machine's temporary folders play no part.
-KestrinResult runThrough(const std::vector<std::string>& environment,
+KestrinResult runThrough(const std::filesystem::path& kestrin,
+                         const std::vector<std::string>& environment,
                          std::vector<std::string> wrapper,
                          const std::vector<std::string>& arguments) {
     std::vector<std::string> words(wrapper.begin() + 1, wrapper.end());
-    words.emplace_back(KESTRIN_EXECUTABLE);
+    words.emplace_back(kestrin);
     words.insert(words.end(), arguments.begin(), arguments.end());
     return KestrinSession::runProgram(wrapper.front(), words, environment, "/");
 }
@@ -45,14 +47,20 @@ std::vector<std::string> notOwnedBy(const std::filesystem::path& folder, uid_t o
 // environment. Root keeps its own data folder, so the account's own commands afterwards find
 // their folder theirs, and what root moved is root's to put back. Root's runs see the
 // session's folder at /root, in a mount namespace of their own, so that its home and its
-// data folder lie on one mount as on a machine.
+// data folder lie on one mount as on a machine. The tool and the session lie in folders made
+// here: the build folder may lie below /root, which that mount hides, and which is closed to
+// the other account.
 TEST(RootDataFolder, ARootRunWithAnotherAccountsHomeLeavesThatAccountsDataFolderAlone) {
     if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare") ||
         !std::filesystem::exists("/usr/bin/setpriv")) {
         GTEST_SKIP() << "needs root, unshare and setpriv, to run as root and as another user";
     }
-    testing::TemporaryFolder parent(std::filesystem::path(KESTRIN_EXECUTABLE).parent_path());
+    const testing::TemporaryFolder parent;
+    if (parent.path().string().starts_with("/root/")) {
+        GTEST_SKIP() << "the temporary folder lies below /root, which root's runs see replaced";
+    }
     std::filesystem::permissions(parent.path(), std::filesystem::perms(0755));
+    const testing::ReachableProgram kestrin("kestrin");
     KestrinSession session(parent.path());
     std::filesystem::permissions(session.root().path(), std::filesystem::perms(0755));
     const std::string file = session.home() + "/f.txt";
@@ -85,18 +93,20 @@ TEST(RootDataFolder, ARootRunWithAnotherAccountsHomeLeavesThatAccountsDataFolder
     const std::vector<std::string> asUser{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                           "--clear-groups"};
 
-    const auto removed =
-        runThrough(rootsEnvironment, asRoot, {"remove", "/root/home/f.txt", "--confirm"});
+    const auto removed = runThrough(kestrin.path(), rootsEnvironment, asRoot,
+                                    {"remove", "/root/home/f.txt", "--confirm"});
     ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(std::filesystem::is_directory(session.root() / ".local/share/Kestrin/Quarantine"));
     EXPECT_EQ(notOwnedBy(session.dataHome(), user), std::vector<std::string>{});
 
-    const auto listed = runThrough(usersEnvironment, asUser, {"quarantine", "list"});
+    const auto listed =
+        runThrough(kestrin.path(), usersEnvironment, asUser, {"quarantine", "list"});
     EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
     EXPECT_EQ(notOwnedBy(session.dataHome(), user), std::vector<std::string>{});
 
-    const auto restored = runThrough(rootsEnvironment, asRoot, {"quarantine", "restore", "1"});
+    const auto restored =
+        runThrough(kestrin.path(), rootsEnvironment, asRoot, {"quarantine", "restore", "1"});
     ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
     EXPECT_EQ(KestrinSession::readFile(file), "the user's");
     struct stat status {};
