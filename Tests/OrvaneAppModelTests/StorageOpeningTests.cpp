@@ -71,6 +71,10 @@ TEST_F(StorageOpening, ShowsWhereTheItemOfAnInterruptedArchiveCameBack) {
     const std::string item = inHome("Docs");
     const std::string home = std::filesystem::path(item).parent_path().string();
     ZrkArchive::ArchiveWorkRegister(fixture.paths.root).note(home);
+    // The child of the fork below can use no lock another thread held at that moment: the
+    // held pool's thread, still starting, may be inside the allocator. Let it go idle first.
+    held.release();
+    held.pool.waitForDone();
     killedAt(ZrkArchive::Phase::checking, [&](const ZrkArchive::Progress& progress) {
         ZrkArchive::create(item, home, nullptr, {}, "1.0", nullptr, progress);
     });
