@@ -60,7 +60,7 @@ std::string asNobody(const std::function<std::string()>& body) {
 // archived. With `ownVolume` it lies on a tmpfs of its own, where a write through a shared
 // mapping never moves a time (on ext4 one does once the journal has written the page back).
 struct NobodysHome {
-    TemporaryFolder folder;
+    TemporaryFolder folder = TemporaryFolder::everyoneReaches();
     std::string home = folder / "home";
     bool mounted = false;
 

@@ -12,7 +12,7 @@ namespace {
 using testing::TemporaryFolder;
 
 struct Item {
-    TemporaryFolder folder;
+    TemporaryFolder folder = TemporaryFolder::everyoneReaches();
     std::string parent = folder.string();
     std::string archive = folder / "Docs.zrk";
 

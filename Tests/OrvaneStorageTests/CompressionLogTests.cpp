@@ -29,7 +29,7 @@ class CompressionLogFiles : public ::testing::Test {
 protected:
     bool exists(const std::string& path) const { return std::filesystem::exists(path); }
 
-    TemporaryFolder folder;
+    TemporaryFolder folder = TemporaryFolder::everyoneReaches();
     CompressionLog log{folder / "data/compressed.json"};
 };
 

@@ -206,6 +206,9 @@ TEST_F(CompressionRewrite, ACrashAtAnyStepLeavesTheOriginalWhole) {
 TEST_F(CompressionRewrite, EstimatesTheSavingWhereTheDisksFiguresAreOutOfReach) {
     // Only an administrator may read the file system's extent items; an ordinary user
     // gets the sampled estimate and a note that says so.
+    if (!TemporaryFolder::everyonePassesThrough(std::filesystem::temp_directory_path())) {
+        GTEST_SKIP() << "the test volume lies in a temporary folder other users cannot enter";
+    }
     const std::string path = file("mine.txt", compressibleBytes(2'000'000));
     const std::string volumeFolder = std::filesystem::path(volume->mountPoint()).parent_path();
     ASSERT_EQ(::chmod(volumeFolder.c_str(), 0711), 0); // the fixture's own folder is private

@@ -140,7 +140,7 @@ TEST(SafeFS, DescribesARefusedComponentWithTheSystemMessage) {
 
 TEST(SafeFS, AnUnprivilegedUserIsRefusedAnUnreadableFolder) {
     // Permissions mean nothing to root, so the attempt runs in a child that drops to nobody.
-    const TemporaryFolder folder;
+    const auto folder = TemporaryFolder::everyoneReaches();
     folder.makeFolder("x/Private/inner");
     ASSERT_EQ(::chmod(folder.string().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((folder / "x").c_str(), 0755), 0);

@@ -143,7 +143,7 @@ protected:
         return answer;
     }
 
-    TemporaryFolder root;
+    TemporaryFolder root = TemporaryFolder::everyoneReaches();
     // The root the helper runs on: the scratch folder unless a test picks a volume.
     std::string systemRoot = root.string();
     // Set for the helper beside the root.

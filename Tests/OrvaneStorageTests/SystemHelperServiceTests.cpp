@@ -250,7 +250,7 @@ TEST(SystemHelperServer, ANonAdministratorIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to drop to nobody";
     }
-    const TemporaryFolder folder;
+    const auto folder = TemporaryFolder::everyoneReaches();
     ::chmod(folder.string().c_str(), 0755);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -470,7 +470,7 @@ TEST(SystemHelperService, TheTemporaryFoldersAreListedAsTheConnectedUserSeesThem
         GTEST_SKIP() << "needs root to give entries to another user and to drop to nobody";
     }
     constexpr uid_t nobody = 65534;
-    const TemporaryFolder folder;
+    const auto folder = TemporaryFolder::everyoneReaches();
     ::chmod(folder.string().c_str(), 0755);
     const testing::LinuxDesktopHome system(folder / "home", folder / "root");
     system.temporaryEntriesOf(0, {"root-venv", "root-new"});

@@ -21,6 +21,33 @@ public:
         }
         path_ = pattern;
     }
+    TemporaryFolder(const std::filesystem::path& parent, std::filesystem::perms permissions)
+        : TemporaryFolder(parent) {
+        std::filesystem::permissions(path_, permissions);
+    }
+    // A fresh folder that every user can reach, for a test that runs a part as another user:
+    // in the temporary folder if others may pass through it and each folder above it, else
+    // in /tmp (a TMPDIR may lie below a folder only its owner enters, as root's home is).
+    static TemporaryFolder everyoneReaches() {
+        const auto temporary = std::filesystem::temp_directory_path();
+        return TemporaryFolder(everyonePassesThrough(temporary) ? temporary : "/tmp",
+                               std::filesystem::perms(0755));
+    }
+    // Whether a user other than the owner may pass through `folder` and every folder above it.
+    static bool everyonePassesThrough(const std::filesystem::path& folder) {
+        std::error_code error;
+        for (auto at = std::filesystem::canonical(folder, error); !error; at = at.parent_path()) {
+            const auto perms = std::filesystem::status(at, error).permissions();
+            if (error ||
+                (perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) {
+                return false;
+            }
+            if (at == at.root_path()) {
+                return true;
+            }
+        }
+        return false;
+    }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
     ~TemporaryFolder() {
