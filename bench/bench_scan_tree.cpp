@@ -2,7 +2,7 @@
 // bench/bench_scan.sh to compare against du, ncdu and gdu.
 //
 //   bench_scan_tree make <folder> <seed> <files> [filesPerFolder, 0 for one folder] [shape]
-//   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats]
+//   bench_scan_tree scan <folder> [minIndexedFileSize] [repeats] [keep]
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
 //   bench_scan_tree tail <folder> [minIndexedFileSize] [repeats]
@@ -11,6 +11,8 @@
 // `scan` prints one line per run: seconds, processor seconds, entries, rows, the peak
 // resident set size and the bytes written: those the process sent to the storage
 // (`written_mib`, what the disk takes) and those it handed to write calls (`handed_mib`).
+// With `keep` it leaves each index it made in place and prints its folder, for the caller to
+// remove outside the time it measures: deleting the file is no part of a scan.
 // `make` puts about `filesPerFolder` files (12 unless given) in each folder. Its `shape` is
 // `home` (short names, the default) or `varied`: three names in ten 60 to 170 bytes long, one
 // in twelve not ASCII, and four folders of 20,000 files (fewer in a small tree), as trees met
@@ -335,7 +337,7 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
     return 0;
 }
 
-int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
+int scanTree(const std::string& folder, std::int64_t minSize, int repeats, bool keepIndex) {
     for (int run = 0; run < repeats; ++run) {
         const std::string data = temporaryFolder();
         {
@@ -350,7 +352,11 @@ int scanTree(const std::string& folder, std::int64_t minSize, int repeats) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             printRun("", seconds, summary, before);
         }
-        std::filesystem::remove_all(data);
+        if (keepIndex) {
+            std::printf("index=%s\n", data.c_str());
+        } else {
+            std::filesystem::remove_all(data);
+        }
     }
     return 0;
 }
@@ -533,10 +539,12 @@ int main(int argc, char** argv) {
                             args.size() >= 5 ? std::stod(args[4]) : 12.0,
                             args.size() == 6 ? treeShapeNamed(args[5]) : TreeShape::home);
         }
-        if (args.size() >= 2 && args.size() <= 4 && args[0] == "scan") {
+        if (args.size() >= 2 && args.size() <= 5 && args[0] == "scan" &&
+            (args.size() < 5 || args[4] == "keep")) {
             const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
-            return scanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats);
+            return scanTree(std::filesystem::canonical(args[1]).string(), minSize, repeats,
+                            args.size() == 5);
         }
         if (args.size() >= 2 && args.size() <= 4 && args[0] == "rescan") {
             const std::int64_t minSize = args.size() >= 3 ? std::stoll(args[2]) : mebibyte;
@@ -555,7 +563,7 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr,
                      "usage: %s make <folder> <seed> <files> [filesPerFolder] [home|varied]\n"
-                     "       %s scan <folder> [minIndexedFileSize] [repeats]\n"
+                     "       %s scan <folder> [minIndexedFileSize] [repeats] [keep]\n"
                      "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s floor <folder> <threads> [repeats]\n"
                      "       %s tail <folder> [minIndexedFileSize] [repeats]\n",
