@@ -1,5 +1,6 @@
 #include "InventoryTestSupport.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "Platform/DesktopApplicationIndex.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ protected:
         options.applicationDirectories =
             std::vector<AppInventory::ApplicationDirectory>{{root / "Applications", false}};
         options.desktopEntryDirectories = std::vector<std::string>{};
+        options.userLibrary = library.string();
         options.systemLibrary =
             withSystemLibrary ? std::optional<std::string>(root / "SystemLibrary") : std::nullopt;
         options.readContainerMetadata = readContainerMetadata;
@@ -288,6 +290,40 @@ TEST_F(OwnershipGraphBuild, DesktopApplicationsOwnTheirDataInTheLinuxPlaces) {
     EXPECT_EQ(orphanPaths(graph), (std::vector<std::string>{".cache/org.removed.App caches",
                                                             ".var/app/org.removed.App container"}));
     EXPECT_NE(graph.orphans[0].evidence[0].detail.find(share.string()), std::string::npos);
+}
+
+// Without options an inventory reads this system's places: no bundle folders, no library of
+// bundle shape, and the desktop-entry folders of the place map, the home's own among them. A
+// folder of the other platform's shape in the home is nobody's and left behind by no one.
+TEST_F(OwnershipGraphBuild, TheDefaultsAreThisSystemsPlaces) {
+    const AppInventory defaults(home.string());
+    EXPECT_TRUE(defaults.applicationDirectories().empty());
+    EXPECT_EQ(defaults.userLibrary(), std::nullopt);
+    EXPECT_EQ(defaults.desktopEntryDirectories(),
+              platform::desktopEntryFolders(platform::PlaceMap::forHome(home.string())));
+    EXPECT_NE(std::find(defaults.desktopEntryDirectories().begin(),
+                        defaults.desktopEntryDirectories().end(),
+                        (home / ".local/share/applications").string()),
+              defaults.desktopEntryDirectories().end());
+
+    writeText(home / ".local/share/applications/mytool.desktop",
+              "[Desktop Entry]\nType=Application\nName=MyTool\nExec=mytool\n");
+    for (const char* folder : {"Library/Application Support/mytool", "Library/Caches/com.gone.app",
+                               "Library/Group Containers/group.com.gone.shared", ".config/mytool",
+                               ".cache/com.gone.app"}) {
+        make(home / folder);
+    }
+    writePlist(home / "Library/LaunchAgents/com.gone.app.agent.plist",
+               {text("Label", "com.gone.app.agent"), text("Program", "/gone/app")});
+    AppInventory::Options options;
+    options.desktopEntryDirectories =
+        std::vector<std::string>{(home / ".local/share/applications").string()};
+    options.systemLibrary = std::nullopt;
+    const auto graph = AppInventory(home.string(), options).buildGraph();
+    ASSERT_EQ(graph.apps.size(), 1u);
+    EXPECT_EQ(claims(graph, "mytool", home / ".config/mytool").size(), 1u);
+    EXPECT_TRUE(claims(graph, "mytool", home / "Library/Application Support/mytool").empty());
+    EXPECT_EQ(orphanPaths(graph), std::vector<std::string>{".cache/com.gone.app caches"});
 }
 
 // A flatpak application of the user's own installation, as flatpak lays it out: the exported

@@ -114,13 +114,9 @@ void narrowProgramFolders(std::vector<InstalledApp>& apps) {
 
 AppInventory::AppInventory(std::string home, Options options)
     : home_(std::move(home)), places_(platform::PlaceMap::forHome(home_)),
-      applicationDirectories_(options.applicationDirectories.value_or(
-          std::vector<ApplicationDirectory>{{"/Applications", false},
-                                            {"/Applications/Utilities", false},
-                                            {home_ + "/Applications", false},
-                                            {"/System/Applications", true},
-                                            {"/System/Applications/Utilities", true}})),
-      userLibrary_(options.userLibrary.value_or(home_ + "/Library")),
+      applicationDirectories_(
+          options.applicationDirectories.value_or(std::vector<ApplicationDirectory>{})),
+      userLibrary_(std::move(options.userLibrary)),
       systemLibrary_(std::move(options.systemLibrary)),
       readContainerMetadata_(options.readContainerMetadata),
       examineSignatures_(options.examineSignatures),

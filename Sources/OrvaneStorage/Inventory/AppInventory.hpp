@@ -30,11 +30,15 @@ struct AppInventoryDirectory {
 
 // What an inventory is built with; every field left out takes its default.
 struct AppInventoryOptions {
-    // Nothing gives "/Applications", "/Applications/Utilities", the home's "Applications",
-    // then "/System/Applications" and its "Utilities" as system folders.
+    // Folders of application bundles, searched as bundle folders. This system has none: its
+    // installed applications are the desktop entries of the place map's application folders
+    // (below), so nothing gives none.
     std::optional<std::vector<AppInventoryDirectory>> applicationDirectories;
-    // Nothing gives the home's "Library".
+    // A library folder of bundle shape (a fixture, a mounted disk), read beside the home's
+    // places of its areas; nothing reads only those places.
     std::optional<std::string> userLibrary;
+    // The machine-wide library: "/Library" stands for this machine's own, whose start-up
+    // items are its Linux places; any other folder is read as a library of bundle shape.
     std::optional<std::string> systemLibrary = "/Library";
     bool readContainerMetadata = false;
     bool examineSignatures = true;
@@ -72,7 +76,7 @@ public:
     const std::string& home() const { return home_; }
     // Where this home's macOS places are here.
     const platform::PlaceMap& places() const { return places_; }
-    const std::string& userLibrary() const { return userLibrary_; }
+    const std::optional<std::string>& userLibrary() const { return userLibrary_; }
     const std::optional<std::string>& systemLibrary() const { return systemLibrary_; }
     bool readContainerMetadata() const { return readContainerMetadata_; }
     bool examineSignatures() const { return examineSignatures_; }
@@ -127,7 +131,7 @@ private:
     std::string home_;
     platform::PlaceMap places_;
     std::vector<ApplicationDirectory> applicationDirectories_;
-    std::string userLibrary_;
+    std::optional<std::string> userLibrary_;
     std::optional<std::string> systemLibrary_;
     bool readContainerMetadata_;
     bool examineSignatures_;

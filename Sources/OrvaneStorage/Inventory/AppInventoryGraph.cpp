@@ -122,7 +122,10 @@ public:
 
     OwnershipGraph build() {
         for (const auto& area : libraryAreas) {
-            std::vector<std::string> folders{join(inventory_.userLibrary(), area.folder)};
+            std::vector<std::string> folders;
+            if (const auto& library = inventory_.userLibrary()) {
+                folders.push_back(join(*library, area.folder));
+            }
             // A folder that two areas share (.config serves both application support and
             // preferences) is walked once, under the first, so no entry is claimed twice.
             for (auto& place : inventory_.places().linuxPlaces(
@@ -425,7 +428,11 @@ private:
     }
 
     void walkGroupContainers() {
-        const std::string folder = join(inventory_.userLibrary(), "Group Containers");
+        // Group containers have no counterpart here: only a library of bundle shape has them.
+        if (!inventory_.userLibrary()) {
+            return;
+        }
+        const std::string folder = join(*inventory_.userLibrary(), "Group Containers");
         for (const auto& name : visibleSortedNames(folder)) {
             const std::string path = join(folder, name);
             if (const auto group = groups_.find(InventoryText::lowercased(name));
@@ -470,9 +477,11 @@ private:
 
     std::vector<JobFolder> jobFolders() const {
         const platform::PlaceMap& places = inventory_.places();
-        std::vector<JobFolder> folders{{join(inventory_.userLibrary(), "LaunchAgents"),
-                                        OwnershipRelation::launchAgent,
-                                        LaunchJobFile::Format::propertyList}};
+        std::vector<JobFolder> folders;
+        if (const auto& library = inventory_.userLibrary()) {
+            folders.push_back({join(*library, "LaunchAgents"), OwnershipRelation::launchAgent,
+                               LaunchJobFile::Format::propertyList});
+        }
         const auto appendPlaces = [&](const std::string& macPlace, OwnershipRelation relation) {
             for (auto& place : places.linuxPlaces(macPlace)) {
                 const auto format = LaunchJobFile::formatOfPlace(place);
@@ -482,15 +491,16 @@ private:
         appendPlaces(join(inventory_.home(), "Library/LaunchAgents"),
                      OwnershipRelation::launchAgent);
         if (const auto& system = inventory_.systemLibrary()) {
-            folders.push_back({join(*system, "LaunchAgents"), OwnershipRelation::launchAgent,
-                               LaunchJobFile::Format::propertyList});
-            folders.push_back({join(*system, "LaunchDaemons"), OwnershipRelation::launchDaemon,
-                               LaunchJobFile::Format::propertyList});
-            // The machine's own Linux places, only for the machine's own library: an inventory
-            // over another library (a fixture, a mounted disk) does not read this system's.
+            // The machine's own library is its Linux places; another library (a fixture, a
+            // mounted disk) is read as it is, and never this system's places.
             if (*system == "/Library") {
                 appendPlaces("/Library/LaunchAgents", OwnershipRelation::launchAgent);
                 appendPlaces("/Library/LaunchDaemons", OwnershipRelation::launchDaemon);
+            } else {
+                folders.push_back({join(*system, "LaunchAgents"), OwnershipRelation::launchAgent,
+                                   LaunchJobFile::Format::propertyList});
+                folders.push_back({join(*system, "LaunchDaemons"), OwnershipRelation::launchDaemon,
+                                   LaunchJobFile::Format::propertyList});
             }
         }
         return folders;
