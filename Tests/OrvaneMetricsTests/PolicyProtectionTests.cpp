@@ -188,7 +188,11 @@ TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected
                              "xdg-desktop-portal-gnome",
                              "gdm",
                              "sddm",
-                             "xfwm4"}) {
+                             "xfwm4",
+                             "xfce4-panel",
+                             "gsd-housekeeping",
+                             "dconf-service",
+                             "kestrin-charged"}) {
         EXPECT_EQ(reasonFor(1000, name, "/opt/x/prog"), listed(name)) << name;
     }
     EXPECT_EQ(reasonFor(1000, "helper", "/usr/lib/systemd/systemd-helper"), std::nullopt)
@@ -216,9 +220,26 @@ TEST(ProtectedProcessPolicyTest, LinuxInfrastructureAndTheSystemUserAreProtected
     EXPECT_EQ(ProtectionContext::current().systemUID, std::nullopt);
 }
 
-TEST(ProtectedProcessPolicyTest, KeepsTheFixedListsWhole) {
-    EXPECT_EQ(ProtectedProcessPolicy::protectedNames().size(), 63u);
-    EXPECT_TRUE(ProtectedProcessPolicy::protectedNames().contains("mds_stores"));
+// The lists know this system's programs: the other platform's shell, dock and indexers are
+// names no process of the system has here, so a program the user calls so is the user's.
+TEST(ProtectedProcessPolicyTest, KnowsThisSystemsNamesAndNotTheOtherPlatforms) {
+    struct Case {
+        const char* name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"gnome-shell", true},   {"xfce4-panel", true},
+        {"xfdesktop", true},     {"gsd-color", true},
+        {"dunst", true},         {"dconf-service", true},
+        {"kestrin", true},       {"KESTRIN-WATCHDOG", true},
+        {"lldb", true},          {"Finder", false},
+        {"Dock", false},         {"SystemUIServer", false},
+        {"WindowServer", false}, {"mds_stores", false},
+        {"loginwindow", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProtectedProcessPolicy::nameRefusal(c.name).has_value(), c.refused) << c.name;
+    }
     EXPECT_EQ(ProtectedProcessPolicy::securityKeywords.back(), "cisco secure");
 }
 

@@ -93,8 +93,12 @@ TEST(PolicySuggestions, TheFrontmostAndProtectedProcessesNeverAppear) {
     auto other = busy(12, 99);
     other.uid = 0;
     auto self = busy(99, 99);
-    const std::vector<ProcessSample> processes{
-        busy(10, 99), busy(11, 99), other, self, busy(13, 99, "WindowServer"), busy(14, 99, "mds")};
+    const std::vector<ProcessSample> processes{busy(10, 99),
+                                               busy(11, 99),
+                                               other,
+                                               self,
+                                               busy(13, 99, "gnome-shell"),
+                                               busy(14, 99, "pipewire")};
     auto front = context();
     front.frontmostPID = 11;
     const auto suggestions = saver.suggestions(snapshot(processes), front);

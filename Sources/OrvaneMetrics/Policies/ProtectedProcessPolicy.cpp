@@ -22,11 +22,11 @@ const std::array<std::string_view, 25> ProtectedProcessPolicy::securityKeywords{
 const std::array<std::string_view, 7> ProtectedProcessPolicy::systemFolders =
     platform::systemProgramFolders;
 
-const std::array<std::string_view, 6> ProtectedProcessPolicy::linuxProtectedPrefixes{
-    "systemd", "kwin", "pipewire", "xdg-desktop-portal", "gnome-session", "kwalletd",
+const std::array<std::string_view, 7> ProtectedProcessPolicy::protectedPrefixes{
+    "systemd", "kwin", "pipewire", "xdg-desktop-portal", "gnome-session", "kwalletd", "gsd-",
 };
 
-const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtectedNames() {
+const std::set<std::string, std::less<>>& ProtectedProcessPolicy::protectedNames() {
     static const std::set<std::string, std::less<>> names{
         // init, the kernel's own thread parent, the device and journal services
         "init",
@@ -56,10 +56,22 @@ const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtected
         "xfce4-session",
         "cinnamon",
         "muffin",
+        "marco",
         "ksmserver",
         "gnome-session-binary",
-        "gsd-power",
-        "gsd-media-keys",
+        // the panels, desktops and notification servers the session draws with
+        "xfce4-panel",
+        "xfdesktop",
+        "xfsettingsd",
+        "xfce4-notifyd",
+        "mate-panel",
+        "lxqt-panel",
+        "kded5",
+        "kded6",
+        "notification-daemon",
+        "dunst",
+        "mako",
+        "dconf-service",
         // the sound servers
         "wireplumber",
         "pulseaudio",
@@ -88,6 +100,7 @@ const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtected
         "gpg-agent",
         "ssh-agent",
         "sshd",
+        "sshd-session",
         "sudo",
         "su",
         "login",
@@ -105,80 +118,14 @@ const std::set<std::string, std::less<>>& ProtectedProcessPolicy::linuxProtected
         // debuggers
         "gdb",
         "gdbserver",
+        "lldb",
         "lldb-server",
-        // the product's own programs here
+        // the product's own programs
+        "kestrin",
         "kestrin-app",
         "kestrin-charged",
         "kestrin-syshelper",
-    };
-    return names;
-}
-
-const std::set<std::string, std::less<>>& ProtectedProcessPolicy::protectedNames() {
-    static const std::set<std::string, std::less<>> names{
-        "kernel_task",
-        "launchd",
-        "WindowServer",
-        "loginwindow",
-        "coreaudiod",
-        "audiomxd",
-        "audioaccessoryd",
-        "hidd",
-        "powerd",
-        "logd",
-        "securityd",
-        "trustd",
-        "syspolicyd",
-        "endpointsecurityd",
-        "tccd",
-        "opendirectoryd",
-        "configd",
-        "coreservicesd",
-        "cfprefsd",
-        "lsd",
-        "runningboardd",
-        "backupd",
-        "sshd",
-        "sshd-session",
-        "ssh-agent",
-        "bluetoothd",
-        "airportd",
-        "mDNSResponder",
-        "notifyd",
-        "diskarbitrationd",
-        "fseventsd",
-        "Finder",
-        "Dock",
-        "SystemUIServer",
-        "ControlCenter",
-        "NotificationCenter",
-        "universalaccessd",
-        "talagent",
-        "UserEventAgent",
-        "sharingd",
-        "distnoted",
-        "pboard",
-        "secd",
-        "securityd_service",
-        "keybagd",
-        "amfid",
-        "XProtect",
-        "XProtectRemediator",
-        "MRT",
-        "thermalmonitord",
-        "watchdogd",
-        "kextd",
-        "mds",
-        "mds_stores",
-        "apsd",
-        "nsurlsessiond",
-        "CoreServicesUIAgent",
-        "Xcode",
-        "lldb",
-        "debugserver",
-        "Kestrin",
         "kestrin-watchdog",
-        "kestrin",
     };
     return names;
 }
@@ -191,9 +138,9 @@ std::optional<std::string> ProtectedProcessPolicy::nameRefusal(std::string_view 
         });
     };
     const bool family =
-        std::any_of(linuxProtectedPrefixes.begin(), linuxProtectedPrefixes.end(),
+        std::any_of(protectedPrefixes.begin(), protectedPrefixes.end(),
                     [&lower](std::string_view prefix) { return lower.starts_with(prefix); });
-    if (!lower.empty() && (listed(protectedNames()) || listed(linuxProtectedNames()) || family)) {
+    if (!lower.empty() && (listed(protectedNames()) || family)) {
         return fmt::format("{} is on the protected list (system, security or audio "
                            "infrastructure).",
                            name);
@@ -232,11 +179,10 @@ ProtectionDecision ProtectedProcessPolicy::evaluate(const ProcessSample& process
                         "system's own processes.",
                         process.uid));
     }
-    const bool linuxName =
-        linuxProtectedNames().contains(process.name) ||
-        std::any_of(linuxProtectedPrefixes.begin(), linuxProtectedPrefixes.end(),
+    const bool family =
+        std::any_of(protectedPrefixes.begin(), protectedPrefixes.end(),
                     [&](std::string_view prefix) { return process.name.starts_with(prefix); });
-    if (protectedNames().contains(process.name) || linuxName ||
+    if (protectedNames().contains(process.name) || family ||
         context.extraProtectedNames.contains(process.name)) {
         return ProtectionDecision::protectedFor(
             fmt::format("{} is on the protected list (system, security or audio infrastructure).",

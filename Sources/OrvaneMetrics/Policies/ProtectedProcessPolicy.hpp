@@ -17,15 +17,14 @@ class ProtectedProcessPolicy {
 public:
     ProtectedProcessPolicy() = delete;
 
-    // Names compared exactly with the process name: the other platform's system, security
-    // and audio infrastructure and the product's own programs.
+    // The system, security and audio infrastructure of this system (init and its services,
+    // the display server, compositors, shells, panels and display managers, the session,
+    // settings and portal services, the sound servers, the message bus, the network, secret
+    // and privilege services, the debuggers) and the product's own programs, compared
+    // exactly with the process name; and the beginnings of the names of whole families of
+    // them ("kwin" for kwin_x11 and kwin_wayland).
     static const std::set<std::string, std::less<>>& protectedNames();
-    // The same infrastructure here (init and its services, the display server and
-    // compositors, the session and portal services, the sound servers, the message bus,
-    // the network, secret and privilege services), compared exactly, and the beginnings of
-    // the names of whole families of them ("kwin" for kwin_x11 and kwin_wayland).
-    static const std::set<std::string, std::less<>>& linuxProtectedNames();
-    static const std::array<std::string_view, 6> linuxProtectedPrefixes;
+    static const std::array<std::string_view, 7> protectedPrefixes;
     // Lower case, tried in order; the first found in the search text is named.
     static const std::array<std::string_view, 25> securityKeywords;
     // Tried in order as prefixes of the executable path: the folders of this system's own
