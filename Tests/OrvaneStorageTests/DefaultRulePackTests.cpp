@@ -269,6 +269,8 @@ TEST(DefaultRulePack, LinuxProfilesAndKeyringsAreProtected) {
         {".password-store/mail.gpg", "protected.credentials"},
         {".pki/nssdb", "protected.credentials"},
         {".config/1Password", "protected.credentials"},
+        // The address book of KDE's contacts, where the other platform keeps its own.
+        {".local/share/contacts/abc.vcf", "user.mail-messages"},
     };
     for (const Case& c : cases) {
         const Classification verdict = RuleEngine(home).classify(home + "/" + c.path);
