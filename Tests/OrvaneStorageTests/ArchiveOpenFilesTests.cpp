@@ -100,20 +100,19 @@ TEST(OpenFiles, HoldersOfEachMatchesExactlyAndHoldersOfAFolderTakeWhatIsInside) 
     EXPECT_EQ(OpenFiles::paths(facts), (std::set<std::string>{"/x/folder", "/x/folder/file.txt"}));
 }
 
-TEST(OpenFiles, ProcessesOfOneApplicationAreOneHolder) {
-    const std::string editor = "/Applications/Photo Editor.app/Contents/MacOS/editor";
+// A folder named like the other platform's application bundle makes no application here: its
+// programs are processes like any other, each by its own name.
+TEST(OpenFiles, AProgramInABundleShapedFolderIsNoApplication) {
+    const std::string editor = "/home/me/Photo Editor.app/Contents/MacOS/editor";
     const auto facts = fakeFacts({
-        {30, {{"/f"}, "/usr/bin/python3", "python3", 1, {"python3"}}},
         {41, {{"/f"}, editor, "editor", 1, {}}},
         {42, {{"/f"}, editor, "editor helper", 1, {}}},
     });
     const auto list = OpenFiles::holders("/f", facts);
     ASSERT_EQ(list.size(), 2U);
-    EXPECT_EQ(list[0].text, "python3, background process 30");
-    EXPECT_EQ(list[1].text, "Photo Editor");
-    EXPECT_EQ(list[1].app, "Photo Editor");
-    EXPECT_EQ(list[1].bundle, "/Applications/Photo Editor.app");
-    EXPECT_EQ(list[1].pids, (std::vector<pid_t>{41, 42}));
+    EXPECT_EQ(list[0].text, "editor, background process 41");
+    EXPECT_EQ(list[0].app, std::nullopt);
+    EXPECT_EQ(list[1].text, "editor helper, background process 42");
     EXPECT_FALSE(list[1].isProtected);
 }
 
@@ -135,7 +134,6 @@ TEST(OpenFiles, ProcessesOfADesktopApplicationGoByItsName) {
     EXPECT_EQ(list[1].text, "Text Editor");
     EXPECT_EQ(list[1].app, "Text Editor");
     EXPECT_EQ(list[1].name, "Text Editor");
-    EXPECT_EQ(list[1].bundle, std::nullopt);
     EXPECT_EQ(list[1].pids, (std::vector<pid_t>{51, 52}));
     EXPECT_FALSE(list[1].isProtected);
 }
@@ -150,7 +148,7 @@ TEST(OpenFiles, DescribesEachKindOfProcess) {
           "tool",
           1,
           {"tool", "-v", "--all"}}},
-        {8, {{}, "/Applications/Terminal.app/Contents/MacOS/Terminal", "Terminal", 1, {}}},
+        {8, {{}, "/usr/bin/gnome-terminal.real", "gnome-terminal.", 1, {}}},
         {9, {{}, "/usr/bin/bash", "bash", 8, {"bash"}}},
         {11, {{}, std::nullopt, std::nullopt, 1, {"node", "--inspect", "/home/me/work/server.js"}}},
         {12,
@@ -161,13 +159,17 @@ TEST(OpenFiles, DescribesEachKindOfProcess) {
           {"node", "/home/me/" + std::string(68, 'a')}}}, // 70 characters once abbreviated
         {13, {{}, "/usr/bin/node", "node", 1, {"node", "/home/me/" + std::string(69, 'a')}}},
     };
-    const auto facts = fakeFacts(table, 5);
+    auto facts = fakeFacts(table, 5);
+    facts.applicationName = [](pid_t pid) -> std::optional<std::string> {
+        return pid == 8 ? std::optional<std::string>("Terminal") : std::nullopt;
+    };
     const auto text = [&](pid_t pid) { return OpenFiles::describe(pid, facts).text; };
     EXPECT_EQ(text(5), "Kestrin");
     EXPECT_TRUE(OpenFiles::describe(5, facts).isProtected);
     EXPECT_EQ(text(6), "the system (systemd-journald)");
     EXPECT_TRUE(OpenFiles::describe(6, facts).isProtected);
-    EXPECT_EQ(text(7), "tool, background process 7"); // inside a framework: no application
+    EXPECT_EQ(text(7), "tool, background process 7"); // a bundle's shape: no application
+    EXPECT_EQ(text(8), "Terminal");
     EXPECT_EQ(text(9), "bash, started from Terminal");
     EXPECT_EQ(OpenFiles::describe(9, facts).app, "Terminal");
     EXPECT_EQ(text(11), "process 11 ~/work/server.js, background process 11");
@@ -258,7 +260,7 @@ TEST(OpenFiles, ARealChildOfADesktopApplicationsProcessIsStartedFromIt) {
 TEST(OpenFiles, SearchesTwelveAncestorsAndNoFurther) {
     const auto chain = [](int depth) {
         std::map<pid_t, FakeProcess> table;
-        table[100] = {{}, "/Applications/Shell.app/Contents/MacOS/shell", "shell", 1, {}};
+        table[100] = {{}, "/opt/shell/shell", "shell", 1, {}};
         // Process 200 + depth is the item; its ancestors count down to 201, whose parent is
         // the application.
         for (int level = 1; level <= depth; ++level) {
@@ -267,8 +269,15 @@ TEST(OpenFiles, SearchesTwelveAncestorsAndNoFurther) {
         }
         return table;
     };
-    EXPECT_EQ(OpenFiles::describe(212, fakeFacts(chain(12))).text, "sh, started from Shell");
-    EXPECT_EQ(OpenFiles::describe(213, fakeFacts(chain(13))).text, "sh, background process 213");
+    const auto facts = [](const std::map<pid_t, FakeProcess>& table) {
+        auto made = fakeFacts(table);
+        made.applicationName = [](pid_t pid) -> std::optional<std::string> {
+            return pid == 100 ? std::optional<std::string>("Shell") : std::nullopt;
+        };
+        return made;
+    };
+    EXPECT_EQ(OpenFiles::describe(212, facts(chain(12))).text, "sh, started from Shell");
+    EXPECT_EQ(OpenFiles::describe(213, facts(chain(13))).text, "sh, background process 213");
 }
 
 TEST(OpenFiles, FindsAFileThatAChildProcessHoldsOpen) {

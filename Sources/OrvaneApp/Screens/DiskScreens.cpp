@@ -187,7 +187,7 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
     // The archive job found mpv holding files of the fourth row open.
     inject(made->model().jobs()).mutateArchiveJob([&home](ArchiveState& archive) {
         archive.blockers[projectRows(home)[3].item.path] = {
-            {"mpv (pid 4120)", std::nullopt, "mpv", std::nullopt, {4120}, false}};
+            {"mpv (pid 4120)", std::nullopt, "mpv", {4120}, false}};
     });
     std::vector<IndexedItem> crumbs{
         item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),

@@ -37,20 +37,6 @@ std::string homeFolder() {
 
 using PathUtil::lastComponent;
 
-// The part of an executable path before its application folder's ".app/", when it has one
-// that does not lie inside a framework.
-std::optional<std::string> applicationPrefix(std::string_view executable) {
-    const auto at = executable.find(".app/");
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view before = executable.substr(0, at);
-    if (before.find(".framework/") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    return std::string(before);
-}
-
 std::string prefixFor(std::string_view path) {
     return path.ends_with('/') ? std::string(path) : std::string(path) + "/";
 }
@@ -101,17 +87,12 @@ std::optional<std::string> shownArgument(pid_t pid, const ProcessFacts& facts) {
     return shown;
 }
 
-// The application name of the nearest of up to twelve ancestors that is an application: an
-// application folder's program, or a process of an installed desktop application (a shell its
-// launcher started counts as the application's, so a `sleep` under it is started from it).
+// The application name of the nearest of up to twelve ancestors that is a process of an
+// installed desktop application (a shell its launcher started counts as the application's, so
+// a `sleep` under it is started from it).
 std::optional<std::string> ancestorApplication(pid_t pid, const ProcessFacts& facts) {
     auto parent = facts.parentID(pid);
     for (int examined = 0; examined < ancestorLimit && parent && *parent >= 2; ++examined) {
-        if (const auto executable = facts.executablePath(*parent)) {
-            if (const auto prefix = applicationPrefix(*executable)) {
-                return lastComponent(*prefix);
-            }
-        }
         if (facts.applicationName) {
             if (auto name = facts.applicationName(*parent)) {
                 return name;
@@ -244,17 +225,8 @@ Holder describe(pid_t pid, const ProcessFacts& facts) {
             holder.isProtected = true;
             return holder;
         }
-        if (const auto prefix = applicationPrefix(*executable)) {
-            const std::string appName = lastComponent(*prefix);
-            holder.text = appName;
-            holder.app = appName;
-            holder.name = appName;
-            holder.bundle = *prefix + ".app";
-            return holder;
-        }
     }
-    // A desktop application goes by its name; it has no bundle whose processes could be asked
-    // to quit together, so its own processes are the ones asked.
+    // A desktop application goes by its name, and its own processes are the ones asked to quit.
     if (const auto appName = facts.applicationName ? facts.applicationName(pid) : std::nullopt) {
         holder.text = *appName;
         holder.app = *appName;

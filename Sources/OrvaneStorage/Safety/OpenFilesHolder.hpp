@@ -16,8 +16,6 @@ struct Holder {
     // The application's name when the holder is one or was started from one.
     std::optional<std::string> app;
     std::string name;
-    // The application's folder when the holder is itself an application process.
-    std::optional<std::string> bundle;
     // Ascending, without duplicates.
     std::vector<pid_t> pids;
     // System processes and this program's own: never asked or forced to quit.

@@ -53,7 +53,7 @@ std::vector<FoundBlocker> findBlockers(const std::string& folder,
             processes.push_back(RunningProcess{
                 pid,
                 executable ? std::filesystem::path(*executable).filename().string() : holder.name,
-                executable.value_or(""), std::nullopt, holder.bundle});
+                executable.value_or(""), std::nullopt, std::nullopt});
         }
     }
     std::vector<FoundBlocker> found;

@@ -18,22 +18,6 @@ namespace orvane {
 
 namespace {
 
-// The running processes whose program lies inside the application folder `bundle`.
-std::vector<ProcessIdentity> processesInside(const std::string& bundle) {
-    const auto facts = OpenFiles::ProcessFacts::system();
-    const std::string prefix = bundle + "/";
-    std::vector<ProcessIdentity> found;
-    for (const auto pid : facts.processIDs()) {
-        const auto executable = facts.executablePath(pid);
-        if (executable && executable->starts_with(prefix)) {
-            if (auto identity = ProcessIdentity::of(pid)) {
-                found.push_back(*identity);
-            }
-        }
-    }
-    return found;
-}
-
 bool mayBeSignalled(const ProcessIdentity& identity) {
     return identity.pid >= 2 && identity.pid != ::getpid();
 }
@@ -123,21 +107,9 @@ void JobsModel::quitBlockers(const std::string& path, bool force) {
                 wait->alive.push_back({identity->second, index});
             }
         }
-        if (!target.bundle) {
-            for (const auto& identity : own) {
-                send(identity, force ? SIGKILL : SIGTERM);
-            }
-            continue;
-        }
-        // An application is asked to quit as a whole; SIGTERM is its polite request here.
-        for (const auto& identity : processesInside(*target.bundle)) {
-            wait->alive.push_back({identity, index});
+        // SIGTERM is a process's polite request to quit here.
+        for (const auto& identity : own) {
             send(identity, force ? SIGKILL : SIGTERM);
-        }
-        if (force) {
-            for (const auto& identity : own) {
-                send(identity, SIGKILL);
-            }
         }
     }
     mutateArchiveJob([&](ArchiveState& job) { job.quitting.insert(path); });
@@ -180,7 +152,7 @@ void JobsModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
         const bool ownAlive =
             std::any_of(wait->alive.begin(), wait->alive.end(),
                         [&](const auto& waited) { return waited.target == index; });
-        if (ownAlive || wait->targets[index].bundle) {
+        if (ownAlive) {
             stillRunning.push_back(wait->targets[index]);
         }
     }
