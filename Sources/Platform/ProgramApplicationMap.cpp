@@ -46,6 +46,10 @@ ProgramApplicationMap ProgramApplicationMap::of(const std::vector<Program>& prog
         // A running program shows its real path (/usr/bin/firefox is often a link).
         const std::string id = asciiLowercased(program.applicationID);
         entries[program.path].insert(id);
+        if (program.path.ends_with('/')) {
+            folders.insert(program.path);
+            continue;
+        }
         std::error_code error;
         const auto real = std::filesystem::canonical(program.path, error);
         if (error) {

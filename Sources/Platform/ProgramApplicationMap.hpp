@@ -13,7 +13,8 @@ namespace orvane::platform {
 // application, each with the lower-case ids of the applications.
 class ProgramApplicationMap {
 public:
-    // One application's program as its entry names it (found on PATH, not yet resolved).
+    // One application's program as its entry names it (found on PATH, not yet resolved), or
+    // a folder of its own programs (ending in "/").
     struct Program {
         std::string applicationID;
         std::string path;

@@ -293,6 +293,27 @@ TEST_F(LinuxDesktopTest, WhatARunningProgramHoldsIsInUseUntilItEnds) {
     EXPECT_FALSE(std::filesystem::exists(desktop.mytool())) << result.out;
 }
 
+// An IDE that JetBrains Toolbox installed goes by the name of the entry Toolbox wrote for it,
+// whichever of the programs in its folder holds its cache: the native launcher beside the
+// entry's script, or the Java that the script starts.
+TEST_F(LinuxDesktopTest, AToolboxIDEIsInUseByItsEntrysName) {
+    desktop.jetbrainsToolbox().settled();
+    const FileHoldingChild launcher(desktop.ideProgram("bin/idea"),
+                                    desktop.at(".cache/JetBrains/IdeaIC2024.1/caches/content.dat"));
+    const FileHoldingChild java(desktop.ideProgram("jbr/bin/java"),
+                                desktop.at(".cache/JetBrains/IdeaIC2024.1/index/stubs.dat"));
+    const auto items = offered();
+    const JSONValue& cache = item(items, "~/.cache/JetBrains/IdeaIC2024.1");
+    EXPECT_EQ(guard(cache), "In use by IntelliJ IDEA Community Edition; quit it first.")
+        << cache.serialized();
+    const auto result = removing({".cache/JetBrains/IdeaIC2024.1"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("In use by IntelliJ IDEA Community Edition. Quit it and try again."),
+              std::string::npos)
+        << result.out;
+    EXPECT_TRUE(std::filesystem::exists(desktop.at(".cache/JetBrains/IdeaIC2024.1/index")));
+}
+
 // The state folder holds applications' keys, indexes and histories, and password databases
 // and keys lie where the user put them: none of it is offered without a guard, and removing
 // a key or a password database is refused, also inside a folder.

@@ -593,6 +593,28 @@ public:
         return *this;
     }
 
+    // An IDE that JetBrains Toolbox installed in its apps folder, with the entry Toolbox writes
+    // for it (its launcher script in bin/; the native launcher beside it and the Java it
+    // starts in jbr/bin/ are copies of sleep, to run with FileHoldingChild), and its caches.
+    LinuxDesktopHome& jetbrainsToolbox() {
+        script(ideProgram("bin/idea.sh"), "exec \"" + ideProgram("jbr/bin/java") + "\" \"$@\"");
+        copyOfSleep(ideProgram("bin/idea"));
+        copyOfSleep(ideProgram("jbr/bin/java"));
+        entry(userEntries(), "jetbrains-idea-ce-4e5f7a1c", "IntelliJ IDEA Community Edition",
+              "\"" + ideProgram("bin/idea.sh") + "\" %u",
+              "Categories=Development;IDE;\nStartupWMClass=jetbrains-idea-ce\n");
+        for (const char* data : {".cache/JetBrains/IdeaIC2024.1/caches/content.dat",
+                                 ".cache/JetBrains/IdeaIC2024.1/index/stubs.dat"}) {
+            file(data);
+        }
+        return *this;
+    }
+    // A program of the Toolbox IDE, by its path inside the IDE's folder.
+    std::string ideProgram(const std::string& relative) const {
+        return at(".local/share/JetBrains/Toolbox/apps/intellij-idea-community-edition/" +
+                  relative);
+    }
+
     // A copy of sleep at `path`, made once.
     static void copyOfSleep(const std::string& path) {
         if (!std::filesystem::exists(path)) {

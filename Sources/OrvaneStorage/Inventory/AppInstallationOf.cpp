@@ -89,14 +89,16 @@ std::optional<std::string> packageOf(const std::string& entryPath,
     return std::nullopt;
 }
 
-// The AppImage, or the folder of the user's own programs that holds the program.
+// The AppImage, or the folder of the user's own programs that holds the program (JetBrains
+// Toolbox keeps each IDE it installs in a folder of its apps folder).
 std::optional<std::string> programLocation(const std::string& program, const std::string& home,
                                            const std::string& systemRoot) {
     if (endsWithAppImage(program)) {
         return program;
     }
     for (const std::string& parent :
-         {home + "/Applications", home + "/.local/opt", systemRoot + "/opt"}) {
+         {home + "/Applications", home + "/.local/opt",
+          home + "/.local/share/JetBrains/Toolbox/apps", systemRoot + "/opt"}) {
         if (!isInside(program, parent)) {
             continue;
         }

@@ -35,9 +35,10 @@ std::vector<std::string> applicationNamesOfProgram(const std::vector<InstalledAp
         }
     }
     for (const auto& [path, owners] : SystemProcessActivity::programIDs(apps)) {
-        // A program's own path, or a folder of one application's programs ("…/").
+        // A program's own path, or a folder of one application's programs ("…/"), in it or in
+        // its bin folder (an IDE's folder of the user's own).
         const bool matches = path.ends_with('/')
-                                 ? isFile(path + name)
+                                 ? isFile(path + name) || isFile(path + "bin/" + name)
                                  : InventoryText::lowercased(lastComponent(path)) == lower;
         if (matches) {
             ids.insert(owners.begin(), owners.end());

@@ -3,6 +3,7 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "Platform/ProgramApplicationMap.hpp"
 
@@ -77,6 +78,14 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
             if (!component.bundleID) {
                 programs.push_back({InventoryText::lowercased(app.bundleID), component.path});
             }
+        }
+        // A program folder of the user's own holds the application's programs wherever they
+        // lie in it (an IDE's launcher in bin/, the Java it starts in jbr/bin/).
+        if (const auto& installation = app.installation;
+            installation && installation->kind == AppInstallKind::program &&
+            isFolder(installation->location)) {
+            programs.push_back(
+                {InventoryText::lowercased(app.bundleID), installation->location + "/"});
         }
     }
     return platform::ProgramApplicationMap::of(programs).entries();

@@ -103,7 +103,7 @@ std::vector<std::string> ItemHolders::namesOf(const std::vector<Process>& proces
     if (processes.empty()) {
         return {};
     }
-    const SystemProcessActivity::ProgramIDs programs = SystemProcessActivity::programIDs(apps);
+    const platform::ProgramApplicationMap programs(SystemProcessActivity::programIDs(apps));
     std::map<std::string, std::string> appNames;
     for (const InstalledApp& app : apps) {
         if (!app.name.empty()) {
@@ -111,18 +111,9 @@ std::vector<std::string> ItemHolders::namesOf(const std::vector<Process>& proces
         }
     }
     for (const Process& process : processes) {
-        std::set<std::string> ids;
-        if (process.executable) {
-            if (const auto found = programs.find(*process.executable); found != programs.end()) {
-                ids = found->second;
-            } else if (const auto slash = process.executable->rfind('/');
-                       slash != std::string::npos) {
-                const auto folder = programs.find(process.executable->substr(0, slash + 1));
-                if (folder != programs.end()) {
-                    ids = folder->second;
-                }
-            }
-        }
+        const std::set<std::string> ids = process.executable
+                                              ? programs.applicationsOf(*process.executable)
+                                              : std::set<std::string>{};
         bool named = false;
         for (const std::string& id : ids) {
             if (const auto name = appNames.find(id); name != appNames.end()) {
