@@ -31,6 +31,8 @@
 
 namespace orvane {
 
+class QuarantineLock;
+
 // What a cleanup executor uses besides its fields; tests replace single parts.
 struct CleanupExecutorOptions {
     Clock clock = systemClock();
@@ -159,6 +161,14 @@ private:
                      std::size_t targetCount);
     std::optional<std::string> restoreOne(const QuarantinedItem& item, RestoreResult& result);
     std::string restoreFailure(const QuarantinedItem& item, const std::string& description);
+    // The unjournalled items listed again while `lock` holds the quarantine (another process
+    // may have journalled or moved them since the caller's list), or the sentence that says
+    // why not: the lock was not taken, or the quarantine folder could not be read.
+    struct UnjournalledListing {
+        std::vector<UnjournalledItem> items;
+        std::optional<std::string> failure;
+    };
+    UnjournalledListing listedUnderLock(const QuarantineLock& lock) const;
     // Journals a found item again as a committed row naming `originalPath`, and audits it
     // with `purpose` after the row's id; none when the item is no longer there. Throws the
     // journal's and the folder's errors.

@@ -145,17 +145,10 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
         return results;
     }
     const QuarantineLock lock(paths_.root, *options_.entries, *db_);
-    if (!lock.held()) {
-        return failAll(*lock.failure());
-    }
-
-    // Listed again under the lock, once: another process may have journalled or moved them
-    // since the caller's list, and each item taken back joins its batch to the journal.
-    std::vector<UnjournalledItem> listed;
-    try {
-        listed = unjournalledItems();
-    } catch (const std::exception& error) {
-        return failAll(error.what());
+    // Listed once: each item taken back joins its batch to the journal.
+    const UnjournalledListing listed = listedUnderLock(lock);
+    if (listed.failure) {
+        return failAll(*listed.failure);
     }
     std::set<std::string> adopted;
     for (const std::string& key : keys) {
@@ -164,7 +157,7 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
             result.error = "Emergency stop";
             continue;
         }
-        const UnjournalledItem* found = UnjournalledItem::take(listed, key, adopted);
+        const UnjournalledItem* found = UnjournalledItem::take(listed.items, key, adopted);
         if (found == nullptr) {
             result.error = "Not in quarantine";
             continue;

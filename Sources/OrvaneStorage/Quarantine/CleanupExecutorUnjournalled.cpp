@@ -19,6 +19,18 @@ std::int64_t CleanupExecutor::heldBytes() const noexcept {
     return bytes;
 }
 
+CleanupExecutor::UnjournalledListing
+CleanupExecutor::listedUnderLock(const QuarantineLock& lock) const {
+    if (!lock.held()) {
+        return {.items = {}, .failure = *lock.failure()};
+    }
+    try {
+        return {.items = unjournalledItems(), .failure = std::nullopt};
+    } catch (const std::exception& error) {
+        return {.items = {}, .failure = error.what()};
+    }
+}
+
 std::optional<QuarantinedItem> CleanupExecutor::adoptFound(const UnjournalledItem& found,
                                                            const std::string& originalPath,
                                                            std::string_view purpose) {
@@ -74,19 +86,13 @@ PurgeResult CleanupExecutor::purgeUnjournalled(const std::vector<std::string>& k
     std::vector<std::int64_t> adopted;
     {
         const QuarantineLock lock(paths_.root, *options_.entries, *db_);
-        if (!lock.held()) {
-            return failAll(*lock.failure());
-        }
-        // Listed again under the lock: another process may have journalled or moved them.
-        std::vector<UnjournalledItem> listed;
-        try {
-            listed = unjournalledItems();
-        } catch (const std::exception& error) {
-            return failAll(error.what());
+        const UnjournalledListing listed = listedUnderLock(lock);
+        if (listed.failure) {
+            return failAll(*listed.failure);
         }
         std::set<std::string> seen;
         for (const std::string& key : keys) {
-            const UnjournalledItem* found = UnjournalledItem::take(listed, key, seen);
+            const UnjournalledItem* found = UnjournalledItem::take(listed.items, key, seen);
             if (found == nullptr) {
                 result.failed.push_back({0, key + ": Not in quarantine"});
                 continue;
