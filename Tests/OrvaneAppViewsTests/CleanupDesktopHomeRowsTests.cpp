@@ -1,0 +1,166 @@
+// The Clean up rows of a Debian/GNOME desktop home made at test time, built by the real model
+// over the real storage side, rule engine and inventory of its desktop entries while the rules
+// decide: what each row says of keys, a model store, a project's environment, caches inside
+// kept folders and the user's books and saves, and which of them are ticked by themselves.
+
+#include "OrvaneApp/Design/ElidedLabel.hpp"
+#include "OrvaneApp/Design/LineLimitedText.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
+#include "OrvaneAppModelTests/StorageModelSupport.hpp"
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
+#include "Support/LinuxDesktopHome.hpp"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace orvane {
+namespace {
+
+using testing::LinuxDesktopHome;
+
+// What a row shows: its title, the consequence and the guard's warning (empty when hidden),
+// and whether the item is ticked by itself or asks to be confirmed on its own.
+struct ShownRow {
+    std::string title;
+    std::string consequence;
+    std::string guard;
+    bool ticked = false;
+    bool asksFirst = false;
+};
+
+class CleanupDesktopHomeRows : public testing::StorageModelTest {
+protected:
+    CleanupDesktopHomeRows() : desktop(home(), fixture.folder.path() / "system") {
+        desktop.unusualKeys().modelStoreAndProject().booksAndSaves().cachesInKeptFolders();
+        desktop.settled();
+    }
+
+    // The rows of the Clean up list after a scan of the home, by home-relative path, with the
+    // graph of the fixture's own desktop entries, as the model builds it of this system's.
+    std::map<std::string, ShownRow> rows() {
+        openedModel();
+        AppInventory::Options options;
+        options.systemLibrary = std::nullopt;
+        options.desktopEntryDirectories = std::vector<std::string>{
+            desktop.systemEntries(), desktop.system("var/lib/snapd/desktop/applications"),
+            desktop.userEntries()};
+        options.packageStatus = desktop.system("var/lib/dpkg/status");
+        options.packageRoot = desktop.systemRoot().string();
+        AppsStateInjection(model().apps())
+            .setGraph(std::make_shared<const OwnershipGraph>(
+                AppInventory(home().string(), options).buildGraph()));
+        storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
+                                            .roots = {home().string()},
+                                            .minIndexedFileSize = 0},
+                                {});
+        model().cleanup().refreshProposals(true);
+        finish();
+
+        std::map<std::string, ShownRow> shown;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        for (const CleanupProposal& proposal : model().cleanup().proposals()) {
+            auto* row = new ProposalRow(model(), proposal, &window);
+            layout->addWidget(row);
+            QCoreApplication::processEvents();
+            const auto visibleText = [](const design::LineLimitedText& label) {
+                return label.isVisibleTo(label.window()) ? label.accessibleName().toStdString()
+                                                         : std::string();
+            };
+            shown[proposal.path.substr(home().string().size() + 1)] = ShownRow{
+                row->findChild<design::ElidedLabel*>(QStringLiteral("title"))->text().toStdString(),
+                visibleText(row->consequenceLabel()), visibleText(row->guardLabel()),
+                model().cleanup().selected().contains(proposal.id),
+                proposal.requiresIndividualConfirmation};
+        }
+        return shown;
+    }
+
+    LinuxDesktopHome desktop;
+};
+
+TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
+    const auto shown = rows();
+
+    // Keys by name and by content are never rows; a folder that holds one, if it is a row,
+    // says it can only be emptied around the key.
+    for (const char* key :
+         {".pgpass", ".terraform.d/credentials.tfrc.json", "Documents/backup/secret-key.asc",
+          "Documents/keys/server.ppk", "Work/deploy/deploy_key"}) {
+        EXPECT_FALSE(shown.contains(key)) << key << " is offered";
+    }
+    for (const auto& [folder, key] : std::map<std::string, std::string>{
+             {".terraform.d", "~/.terraform.d/credentials.tfrc.json"},
+             {"Documents/backup", "~/Documents/backup/secret-key.asc"},
+             {"Documents/keys", "~/Documents/keys/server.ppk"},
+             {"Work/deploy", "~/Work/deploy/deploy_key"}}) {
+        if (const auto row = shown.find(folder); row != shown.end()) {
+            EXPECT_EQ(row->second.guard, "Holds Credentials and keys (" + key +
+                                             "), which Kestrin never removes: only the other "
+                                             "items inside can be removed.")
+                << folder;
+        }
+    }
+
+    struct Case {
+        const char* path;
+        std::string title;
+        std::string consequence; // empty: none shown
+        bool asksFirst;
+        bool ticked = false;
+    };
+    const std::string appData =
+        "If removed: Documents, databases and settings an app keeps for you.";
+    const Case cases[] = {
+        // What is lost is said beside the store and the environment, and neither is ticked.
+        {".ollama/models", "Ollama models",
+         "If removed: Pulled models can be downloaded again, models you built with `ollama "
+         "create` cannot. Prefer `ollama rm <model>`.",
+         false},
+        {"Projects/myapp/.venv", "Python virtual environment of a project",
+         "If removed: Recreated from the project's dependency file. Packages installed by hand "
+         "without being recorded there would be lost.",
+         false},
+        // The caches inside kept folders, by what they are.
+        {".rustup/downloads", "rustup downloads", "", false},
+        {".kube/cache", "kubectl cache", "", false},
+        {".config/gcloud/logs", "Google Cloud CLI logs", "", false, true},
+        {".terraform.d/plugin-cache", "Terraform plugin cache", "", false},
+        {".config/BraveSoftware/Brave-Browser/Default/Code Cache", "Brave code cache", "", false},
+        {".config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
+         "Brave code cache", "", false},
+        {".config/chromium/Default/Code Cache", "Chromium code cache", "", false},
+        {".config/google-chrome/Profile 1/GPUCache", "Google Chrome code cache", "", false},
+        {".config/microsoft-edge/Default/Service Worker/CacheStorage", "Microsoft Edge code cache",
+         "", false},
+        {".config/vivaldi/Default/Code Cache", "Vivaldi code cache", "", false},
+        // The books and the saves are told as what an app keeps for the user, asked for one
+        // by one and never ticked.
+        {".local/share/gnucash", "Application data", appData, true},
+        {".local/share/Steam", "Application data", appData, true},
+    };
+    for (const Case& c : cases) {
+        const auto row = shown.find(c.path);
+        ASSERT_NE(row, shown.end()) << c.path << " has no row";
+        EXPECT_EQ(row->second.title, c.title) << c.path;
+        EXPECT_EQ(row->second.consequence, c.consequence) << c.path;
+        EXPECT_EQ(row->second.guard, "") << c.path;
+        EXPECT_EQ(row->second.ticked, c.ticked) << c.path;
+        EXPECT_EQ(row->second.asksFirst, c.asksFirst) << c.path;
+    }
+    // The folders that hold the caches stay kept.
+    for (const char* kept : {".kube", ".config/gcloud", ".config/BraveSoftware", ".config/chromium",
+                             ".config/google-chrome", ".config/vivaldi"}) {
+        EXPECT_FALSE(shown.contains(kept)) << kept << " is offered";
+    }
+}
+
+} // namespace
+} // namespace orvane
