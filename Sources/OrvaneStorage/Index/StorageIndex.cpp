@@ -860,8 +860,9 @@ std::vector<HardLinkName> StorageIndex::replaceHardLinks(std::string_view path,
     return released;
 }
 
-std::vector<HardLinkName> StorageIndex::replaceWithStagedHardLinks(
-    std::string_view path, std::span<const HardLinkName> names) {
+std::vector<HardLinkName>
+StorageIndex::replaceWithStagedHardLinks(std::string_view path,
+                                         std::span<const HardLinkName> names) {
     stagedLinks_.add(names);
     const Subtree scope = subtreeClause(path);
     return stagedLinks_.replaceRecorded(scope.condition, scope.params);
