@@ -130,7 +130,8 @@ TEST(ScanLocations, RootsOfEachKind) {
                                     "/var",
                                     "/etc",
                                     "/tmp",
-                                    "/usr/local"};
+                                    "/usr/local",
+                                    "/home/me"};
     EXPECT_EQ(volume, volumeExpected);
 
     for (const std::string home : {"/home/me", "/root"}) {

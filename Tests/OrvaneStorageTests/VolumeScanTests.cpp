@@ -193,6 +193,84 @@ TEST(VolumeScan, AVolumeMountedAfterTheScanStaysOutOfTheRescanAndTheReconcile) {
     EXPECT_EQ(f.index->itemCount(), fresh->itemCount());
 }
 
+std::vector<std::string> recordedRoots(const StorageIndex& index) {
+    std::vector<std::string> paths;
+    for (const ScanRootRecord& record : index.roots()) {
+        paths.push_back(record.path);
+    }
+    return paths;
+}
+
+// A home on a volume of its own mounted below a folder that is scanned as system data, as
+// a home under the temporary folder, /opt or /var/lib is.
+TEST(VolumeScan, AHomeOnItsOwnVolumeBelowAnotherRootIsWalkedAndKept) {
+    const ScanFixture f;
+    f.tree.makeFolder("home");
+    f.tree.writeFile("system/log.bin", 20000);
+    std::string why;
+    const auto volume = TestVolume::make(TestVolume::Kind::ext4, {"", f.at("home")}, why);
+    if (!volume) {
+        GTEST_SKIP() << why;
+    }
+    std::filesystem::create_directories(*volume / ".cache/pip");
+    writeRandom(*volume / ".cache/pip/wheel.bin", 132 * kib);
+    std::filesystem::create_directories(*volume / "work/env");
+    writeRandom(*volume / "work/lib.so", 48 * kib);
+    std::filesystem::create_hard_link(*volume / "work/lib.so", *volume / "work/env/lib.so");
+    const std::string home = f.at("home");
+    const std::vector<std::string> both = {f.root, home};
+
+    const ScanSummary first = f.scanner().scanSync(requestFor({f.root, home}));
+    EXPECT_EQ(first.roots, both);
+    EXPECT_TRUE(first.skippedMountPoints.empty());
+    ASSERT_TRUE(f.row("home/.cache/pip/wheel.bin"));
+    EXPECT_EQ(recordedRoots(*f.index), both);
+    const auto homeRow = f.row("home");
+    ASSERT_TRUE(homeRow);
+    EXPECT_FALSE(homeRow->flags.contains(ItemFlags::mountPoint));
+    EXPECT_GE(homeRow->allocatedSize, (132 + 48) * kib);
+
+    // What a fresh index holds after the same scan, the figures every rescan must keep.
+    TemporaryFolder data;
+    const auto fresh = std::make_shared<StorageIndex>(AppPaths(data.path()));
+    const ScanSummary freshSummary =
+        StorageScanner(fresh, ScanBackend::bulk).scanSync(requestFor({f.root, home}));
+    const auto expectAsFresh = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        for (const std::string& path : {f.root, home, f.at("home/work")}) {
+            const auto row = f.index->item(path);
+            const auto expected = fresh->item(path);
+            ASSERT_TRUE(row && expected) << path;
+            EXPECT_EQ(row->allocatedSize, expected->allocatedSize) << path;
+            EXPECT_EQ(row->logicalSize, expected->logicalSize) << path;
+            EXPECT_EQ(row->fileCount, expected->fileCount) << path;
+        }
+        EXPECT_EQ(f.index->itemCount(), fresh->itemCount());
+        EXPECT_EQ(f.index->hardLinkNames(home).size(), 2U);
+        EXPECT_EQ(recordedRoots(*f.index), both);
+    };
+    expectAsFresh("after the first scan");
+
+    const ScanSummary again = f.scanner().scanSync(requestFor({f.root, home}));
+    EXPECT_EQ(again.allocatedBytes, freshSummary.allocatedBytes) << "the home counts once";
+    expectAsFresh("after the same scan again");
+
+    // A change the watcher saw in the home waits for the home's own walk.
+    f.index->markDirty(f.at("home/.cache"), false, Date(1));
+    f.scanner().scanSync(requestFor({f.root}));
+    expectAsFresh("after a walk of the enclosing root alone");
+    ASSERT_EQ(f.index->dirtyPaths().size(), 1U);
+    EXPECT_EQ(f.index->dirtyPaths().front().path, f.at("home/.cache"));
+
+    f.scanner().rescanDirectory(f.root, 0);
+    expectAsFresh("after a rescan of the enclosing folder");
+
+    writeRandom(*volume / ".cache/pip/other.bin", 64 * kib);
+    f.scanner().scanSync(requestFor({home}));
+    StorageScanner(fresh, ScanBackend::bulk).scanSync(requestFor({f.root, home}));
+    expectAsFresh("after the home grew and was walked again");
+}
+
 TEST(VolumeScan, QuickScanOfAHomeLaidOutTheLinuxWayFindsCachesLogsAndTrash) {
     const ScanFixture f;
     f.tree.makeFolder(".cache/pip/http");

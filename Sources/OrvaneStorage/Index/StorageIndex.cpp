@@ -127,6 +127,17 @@ Subtree strictlyBelowClause(std::string_view path) {
     return {"(path > ? AND path < ?)", {std::move(below->after), std::move(below->before)}};
 }
 
+// A row of `hard_links` with every column.
+HardLinkName nameOf(const Row& row) {
+    return HardLinkName{RowDecoding::textOr(row["path"], ""),
+                        RowDecoding::integerOr(row["dev"], 0),
+                        static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                        RowDecoding::integerOr(row["counted"], 0) != 0,
+                        RowDecoding::integerOr(row["allocated"], 0),
+                        row["private"].intValue(),
+                        row["logical"].intValue()};
+}
+
 // SQL compares the stored kind numbers; the enumeration is where they are defined.
 std::string kindNumber(ItemKind kind) {
     return std::to_string(toNumber(kind));
@@ -597,7 +608,7 @@ void StorageIndex::commitRows(const IndexedItem& root, const std::optional<ScanR
             correctAncestors(parent->id,
                              SizeDelta::replacing(previous ? &*previous : nullptr, attached));
         }
-        finishCommit(root.path, released, record);
+        finishCommit(attached, released, record);
     });
 }
 
@@ -660,25 +671,62 @@ void StorageIndex::commitChanges(const IndexedItem& root,
                                  SizeDelta::replacing(previous ? &*previous : nullptr, attached));
             }
         }
-        finishCommit(root.path, released, record);
+        finishCommit(attached, released, record);
     });
 }
 
-void StorageIndex::finishCommit(const std::string& rootPath, std::span<const HardLinkName> released,
+void StorageIndex::finishCommit(const IndexedItem& root, std::span<const HardLinkName> released,
                                 const std::optional<ScanRootRecord>& record) {
     handOverHardLinks(released);
-    if (rootPath != "/") {
-        const Subtree below = strictlyBelowClause(rootPath);
-        db_->execute("DELETE FROM roots WHERE " + below.condition, below.params);
+    // The walk did not enter the roots below on volumes of their own: their records and
+    // marks stay for their own walks.
+    const std::vector<std::string> ownDevice = rootsOnOwnDeviceBelow(root);
+    const auto spend = [&](const std::string& table, const Subtree& scope) {
+        if (ownDevice.empty()) {
+            db_->execute("DELETE FROM " + table + " WHERE " + scope.condition, scope.params);
+            return;
+        }
+        std::vector<std::string> spent;
+        db_->forEachRow("SELECT path FROM " + table + " WHERE " + scope.condition, scope.params,
+                        [&](const Row& row) {
+                            std::string path = RowDecoding::textOr(row["path"], "");
+                            const bool kept = std::any_of(
+                                ownDevice.begin(), ownDevice.end(), [&](const std::string& own) {
+                                    return PathUtil::isSameOrInside(path, own);
+                                });
+                            if (!kept) {
+                                spent.push_back(std::move(path));
+                            }
+                        });
+        for (const std::string& path : spent) {
+            db_->execute("DELETE FROM " + table + " WHERE path = ?", {path});
+        }
+    };
+    if (root.path != "/") {
+        spend("roots", strictlyBelowClause(root.path));
     }
-    const Subtree subtree = subtreeClause(rootPath);
-    db_->execute("DELETE FROM dirty WHERE " + subtree.condition, subtree.params);
+    spend("dirty", subtreeClause(root.path));
     if (record) {
         db_->execute("INSERT OR REPLACE INTO roots (path, kind, scanned, duration, items, "
                      "denied) VALUES (?,?,?,?,?,?)",
                      {record->path, rawValue(record->kind), record->scannedAt, record->duration,
                       record->items, record->deniedDirectories});
     }
+}
+
+std::vector<std::string> StorageIndex::rootsOnOwnDeviceBelow(const IndexedItem& root) const {
+    const Subtree below = strictlyBelowClause(root.path);
+    std::vector<SQLValue> params = below.params;
+    params.emplace_back(root.dev);
+    params.emplace_back(ItemFlags::mountPoint.rawValue);
+    std::vector<std::string> paths;
+    db_->forEachRow("SELECT path FROM items WHERE path IN (SELECT path FROM roots WHERE " +
+                        below.condition + ") AND dev != ? AND (flags & ?) = 0 AND kind IN (" +
+                        kindNumber(ItemKind::directory) + "," + kindNumber(ItemKind::package) + ")",
+                    params, [&paths](const Row& row) {
+                        paths.push_back(RowDecoding::textOr(row["path"], ""));
+                    });
+    return paths;
 }
 
 void StorageIndex::buildDeferredIndexes() {
@@ -734,14 +782,10 @@ bool StorageIndex::hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const
 std::vector<HardLinkName> StorageIndex::hardLinkNames(std::string_view path) const {
     const Subtree scope = subtreeClause(path);
     std::vector<HardLinkName> names;
-    db_->forEachRow(
-        "SELECT path, dev, inode, counted FROM hard_links WHERE " + scope.condition, scope.params,
-        [&names](const Row& row) {
-            names.push_back(HardLinkName{
-                RowDecoding::textOr(row["path"], ""), RowDecoding::integerOr(row["dev"], 0),
-                static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                RowDecoding::integerOr(row["counted"], 0) != 0, 0, std::nullopt, std::nullopt});
-        });
+    db_->forEachRow("SELECT path, dev, inode, counted, allocated, private, logical FROM "
+                    "hard_links WHERE " +
+                        scope.condition,
+                    scope.params, [&names](const Row& row) { names.push_back(nameOf(row)); });
     return names;
 }
 
@@ -750,15 +794,8 @@ std::vector<HardLinkName> StorageIndex::hardLinkNamesOf(std::int64_t dev,
     std::vector<HardLinkName> names;
     db_->forEachRow("SELECT path, dev, inode, counted, allocated, private, logical FROM hard_links "
                     "WHERE dev = ? AND inode = ? ORDER BY path",
-                    {dev, static_cast<std::int64_t>(inode)}, [&names](const Row& row) {
-                        names.push_back(HardLinkName{
-                            RowDecoding::textOr(row["path"], ""),
-                            RowDecoding::integerOr(row["dev"], 0),
-                            static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                            RowDecoding::integerOr(row["counted"], 0) != 0,
-                            RowDecoding::integerOr(row["allocated"], 0), row["private"].intValue(),
-                            row["logical"].intValue()});
-                    });
+                    {dev, static_cast<std::int64_t>(inode)},
+                    [&names](const Row& row) { names.push_back(nameOf(row)); });
     return names;
 }
 

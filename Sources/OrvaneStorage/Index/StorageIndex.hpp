@@ -238,7 +238,7 @@ public:
     bool anyHardLinkCountedOutside(std::string_view root) const;
     // Whether any name of the file (dev, inode) is recorded.
     bool hardLinkRecorded(std::int64_t dev, std::uint64_t inode) const;
-    // The recorded names at or below `path`, without their sizes.
+    // The recorded names at or below `path`.
     std::vector<HardLinkName> hardLinkNames(std::string_view path) const;
     // Every recorded name of the file (dev, inode), with the bytes recorded for it, by path.
     std::vector<HardLinkName> hardLinkNamesOf(std::int64_t dev, std::uint64_t inode) const;
@@ -339,10 +339,15 @@ private:
                                                          std::span<const HardLinkName> names);
 
     // The end both commits share, inside their transaction: the released hard links go to
-    // their other names, the roots below `rootPath` and the dirty marks inside it are spent,
-    // and `record` is kept.
-    void finishCommit(const std::string& rootPath, std::span<const HardLinkName> released,
+    // their other names, the roots below `root` and the dirty marks inside it are spent, but
+    // for those of roots on a device of their own (rootsOnOwnDeviceBelow), and `record` is
+    // kept.
+    void finishCommit(const IndexedItem& root, std::span<const HardLinkName> released,
                       const std::optional<ScanRootRecord>& record);
+    // The roots recorded strictly below `root` whose rows a walk of their own wrote on another
+    // device than the root's: a walk of `root`, which never leaves its device, kept them as they
+    // were, and their own walks keep them current.
+    std::vector<std::string> rootsOnOwnDeviceBelow(const IndexedItem& root) const;
 
     std::shared_ptr<Database> db_;
     mutable ScanGate scanGate_;

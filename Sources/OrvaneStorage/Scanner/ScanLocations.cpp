@@ -71,6 +71,11 @@ std::vector<std::string> roots(ScanKind kind, const platform::PlaceMap& places) 
     case ScanKind::fullVolume:
         result = places.folders(
             {"/Users", "/Applications", "/Library", "/private", "/opt", "/usr/local"});
+        // Every home lies below the accounts' folder on macOS; here the user's own may lie
+        // anywhere, even on a volume of its own below a system folder.
+        if (std::find(result.begin(), result.end(), home) == result.end()) {
+            result.emplace_back(home);
+        }
         break;
     case ScanKind::developer: {
         result = underHome(home, {"Library/Developer",

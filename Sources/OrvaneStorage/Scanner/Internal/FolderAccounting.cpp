@@ -145,6 +145,19 @@ IndexedItem FolderAccounting::addMarker(FolderTotals& totals, const Folder& fold
     return row;
 }
 
+bool FolderAccounting::keepsOwnRoot(FolderTotals& totals, const IndexedItem& marker,
+                                    const IndexedItem& indexed) {
+    // A walk's rows of folders carry its root's device; a marker carries the volume's too, but
+    // says it was not entered.
+    const bool ownRoot = isContainer(indexed.kind) &&
+                         !indexed.flags.contains(ItemFlags::mountPoint) &&
+                         indexed.dev == marker.dev && indexed.inode == marker.inode;
+    if (ownRoot) {
+        totals.add(FolderTotals::of(indexed));
+    }
+    return ownRoot;
+}
+
 IndexedItem FolderAccounting::entryRow(const Folder& folder, const RawEntry& entry) const {
     IndexedItem row;
     row.parentID = folder.id;

@@ -57,6 +57,13 @@ public:
     IndexedItem addMarker(FolderTotals& totals, const Folder& folder, const RawEntry& entry,
                           ItemFlags flag) const;
 
+    // Whether a listed subfolder on another device, `marker` its row from addMarker, keeps
+    // `indexed`, the row it has: true when a walk of its own wrote that row, as a root on that
+    // device, which keeps it and everything below it current. The row's totals then count in
+    // `totals`, beside the marker's, as that walk's commit carried them up.
+    static bool keepsOwnRoot(FolderTotals& totals, const IndexedItem& marker,
+                             const IndexedItem& indexed);
+
     // The flags a child folder passes to its parent: a parent of a folder that was denied or
     // is incomplete is incomplete too.
     static ItemFlags inheritedFlags(ItemFlags childFlags);

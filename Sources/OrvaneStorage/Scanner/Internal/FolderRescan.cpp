@@ -125,10 +125,16 @@ void FolderRescan::accountSubfolder(const RawEntry& entry) {
             subfolders_.erase(found); // still the same marker
             return;
         }
+        IndexedItem marker =
+            accounting_.addMarker(totals_, FolderAccounting::Folder{folder_.id, folder_.path},
+                                  entry, ItemFlags::mountPoint);
+        if (found != subfolders_.end() &&
+            FolderAccounting::keepsOwnRoot(totals_, marker, found->second)) {
+            subfolders_.erase(found);
+            return;
+        }
         // A folder now covered by a mount leaves with its subtree, as one that vanished.
-        newRows_.push_back(accounting_.addMarker(totals_,
-                                                 FolderAccounting::Folder{folder_.id, folder_.path},
-                                                 entry, ItemFlags::mountPoint));
+        newRows_.push_back(std::move(marker));
         return;
     }
     if (found == subfolders_.end()) {

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Scanner/Internal/HardLinkLedger.hpp"
 
+#include <iterator>
 #include <utility>
 
 namespace orvane {
@@ -37,6 +38,11 @@ bool HardLinkLedger::countsHere(const RawEntry& entry, const std::string& path) 
     names_.push_back(HardLinkName{path, entry.dev, entry.inode, counts, entry.allocated,
                                   entry.privateSize, entry.logical});
     return counts;
+}
+
+void HardLinkLedger::keepRecorded(std::vector<HardLinkName> names) {
+    names_.insert(names_.end(), std::make_move_iterator(names.begin()),
+                  std::make_move_iterator(names.end()));
 }
 
 std::vector<HardLinkName> HardLinkLedger::takeNames() {

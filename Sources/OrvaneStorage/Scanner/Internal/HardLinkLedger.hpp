@@ -32,6 +32,9 @@ public:
     // ledger's use; for rescans, whose names of a file may not be all the index counts.
     void noteSightingsIn(LinkSightings* sightings) { sightings_ = sightings; }
 
+    // Keeps `names`, recorded below a folder the walk leaves as it was, as they are recorded.
+    void keepRecorded(std::vector<HardLinkName> names);
+
     // Whether the table of files met reached its limit, so that later names counted in full
     // and were not kept.
     bool saturated() const { return saturated_; }

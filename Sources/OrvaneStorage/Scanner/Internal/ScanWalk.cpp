@@ -5,6 +5,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Index/FullScanMark.hpp"
 #include "Platform/DescriptorBudget.hpp"
+#include "Platform/FileAttributes.hpp"
 #include "Platform/ProcessorCores.hpp"
 
 #include <algorithm>
@@ -61,6 +62,28 @@ std::optional<std::string> resolvedDirectory(const SafeFS& fs, const std::string
         return std::nullopt;
     }
     return std::string(resolved.get());
+}
+
+// Whether a walk of `enclosing`, which never leaves its device, reaches `nested` below it: no
+// folder on the way, `nested` included, lies on another device or is the root of a mount.
+// Unknown counts as reached, as it did before devices were looked at.
+bool reachedFrom(const platform::SystemCalls& calls, const std::string& enclosing,
+                 const std::string& nested) {
+    platform::FileAttributes top;
+    if (platform::examineAt(calls, AT_FDCWD, enclosing.c_str(), top) != 0) {
+        return true;
+    }
+    for (std::optional<std::string> path = nested; path && *path != enclosing;
+         path = PathUtil::parent(*path)) {
+        platform::FileAttributes step;
+        if (platform::examineAt(calls, AT_FDCWD, path->c_str(), step) != 0) {
+            return true;
+        }
+        if (step.device != top.device || step.mountRoot) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -172,10 +195,12 @@ void ScanWalk::resolveRoots() {
     }
     std::sort(resolved.begin(), resolved.end());
     resolved.erase(std::unique(resolved.begin(), resolved.end()), resolved.end());
+    // A root on a volume of its own below another root stays a root: the walk of the other
+    // does not enter it.
     for (const std::string& path : resolved) {
         const bool nested =
             std::any_of(summary_.roots.begin(), summary_.roots.end(), [&](const std::string& kept) {
-                return PathUtil::isSameOrInside(path, kept);
+                return PathUtil::isSameOrInside(path, kept) && reachedFrom(fs_.calls(), kept, path);
             });
         if (!nested) {
             summary_.roots.push_back(path);
@@ -218,6 +243,7 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
         return;
     }
     rootDevice_ = static_cast<std::int64_t>(status.st_dev);
+    ownRootsKept_ = FolderTotals();
     hardLinks_.start(root);
     // A root indexed before is compared row by row instead of written anew: a rescan of an
     // unchanged tree then writes next to nothing.
@@ -318,7 +344,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, RawEntry& entry) {
     }
     // A mount root keeps its device under a bind mount, so it counts as another volume too.
     if (!request_.crossMountPoints && (entry.dev != rootDevice_ || entry.mountRoot)) {
-        summary_.skippedMountPoints.push_back(childPath);
+        noteMountPoint(childPath);
         emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
@@ -349,7 +375,7 @@ void ScanWalk::visitSubdirectory(Frame& parent, RawEntry& entry) {
     if (known && !request_.crossMountPoints &&
         static_cast<std::int64_t>(status.st_dev) != rootDevice_) {
         fd.reset();
-        summary_.skippedMountPoints.push_back(childPath);
+        noteMountPoint(childPath);
         emitMarker(parent, entry, ItemFlags::mountPoint);
         return;
     }
@@ -500,6 +526,11 @@ void ScanWalk::emitEntry(Frame& folder, IndexedItem row) {
         return;
     }
     row.id = before->id;
+    if (row.flags.contains(ItemFlags::mountPoint) &&
+        FolderAccounting::keepsOwnRoot(folder.totals, row, *before)) {
+        keepOwnRoot(row.path, FolderTotals::of(*before));
+        return;
+    }
     if (IndexedChildren::unchanged(*before, row)) {
         ++summary_.rowsIndexed;
         return;
@@ -509,6 +540,16 @@ void ScanWalk::emitEntry(Frame& folder, IndexedItem row) {
         noteGone(row.path);
     }
     emit(std::move(row));
+}
+
+void ScanWalk::keepOwnRoot(const std::string& path, const FolderTotals& totals) {
+    ++summary_.rowsIndexed;
+    ownRootsKept_.add(totals);
+    hardLinks_.keepRecorded(index_.hardLinkNames(path));
+    if (hardLinks_.namesHeld() >= linkNamesHeld) {
+        std::vector<HardLinkName> names = hardLinks_.takeNames();
+        writer_.stageLinks(names);
+    }
 }
 
 void ScanWalk::noteGone(std::string path) {
@@ -567,12 +608,17 @@ void ScanWalk::commitRoot(const IndexedItem& rootRow) {
     writer_.stage(staging_);
     writer_.stageGone(gone_);
     ++summary_.rowsIndexed;
-    summary_.logicalBytes = saturatingAdd(summary_.logicalBytes, rootRow.logicalSize);
-    summary_.allocatedBytes = saturatingAdd(summary_.allocatedBytes, rootRow.allocatedSize);
+    // Roots on volumes of their own below this one count in their own walks.
+    summary_.logicalBytes = saturatingAdd(
+        summary_.logicalBytes, saturatingSubtract(rootRow.logicalSize, ownRootsKept_.logical));
+    summary_.allocatedBytes =
+        saturatingAdd(summary_.allocatedBytes,
+                      saturatingSubtract(rootRow.allocatedSize, ownRootsKept_.allocated));
 
     const bool insideRecorded =
         std::any_of(recordedRoots_.begin(), recordedRoots_.end(), [&](const std::string& path) {
-            return path != rootRow.path && PathUtil::isSameOrInside(rootRow.path, path);
+            return path != rootRow.path && PathUtil::isSameOrInside(rootRow.path, path) &&
+                   reachedFrom(fs_.calls(), path, rootRow.path);
         });
     std::optional<ScanRootRecord> record;
     if (!insideRecorded) {
@@ -660,6 +706,13 @@ void ScanWalk::emit(IndexedItem row) {
     ++summary_.rowsIndexed;
     if (staging_.size() >= stagingBatch || staging_.textBytes() >= stagingBatchTextBytes) {
         writer_.stage(staging_);
+    }
+}
+
+void ScanWalk::noteMountPoint(const std::string& path) {
+    // A root of this walk on that volume is walked all the same.
+    if (!std::binary_search(summary_.roots.begin(), summary_.roots.end(), path)) {
+        summary_.skippedMountPoints.push_back(path);
     }
 }
 

@@ -167,7 +167,11 @@ private:
     void emitEntry(Frame& folder, IndexedItem row);
     // The row of `path` and everything below it leave at the commit.
     void noteGone(std::string path);
+    // The folder at `path`, a root on a volume of its own holding `totals`, stays as its own
+    // walk left it, with the names of linked files recorded below it.
+    void keepOwnRoot(const std::string& path, const FolderTotals& totals);
     void noteDenied(const std::string& path);
+    void noteMountPoint(const std::string& path);
     bool isExcluded(const std::string& path) const;
     std::string childPathOf(const Frame& frame, const std::string& name) const;
     double secondsSince(Instant start) const;
@@ -206,6 +210,8 @@ private:
     // Of the root being walked.
     std::int64_t rootDevice_ = 0;
     Instant rootStarted_;
+    // What the roots on volumes of their own below it, kept as they were, hold.
+    FolderTotals ownRootsKept_;
     std::int64_t itemsAtRootStart_ = 0;
     std::int64_t deniedAtRootStart_ = 0;
 
