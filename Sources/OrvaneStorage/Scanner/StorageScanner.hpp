@@ -106,14 +106,25 @@ private:
     ScanSummary walk(const ScanRequest& request, const CancelPredicate& isCancelled,
                      const ProgressCallback& progress, LinkSightings* sightings,
                      std::vector<std::string>* committedRoots = nullptr) const;
-    // rescanDirectory, noting the files with several links met or taken out in `sightings`.
+    struct LinkWork;
+    // rescanDirectory, leaving in `work` what its commit could not include.
     std::int64_t rescanFolder(std::string_view path, std::int64_t minIndexedFileSize,
-                              LinkSightings& sightings) const;
-    // After a rescan: where files met or taken out have names elsewhere, their rows show their
-    // links now; where a file's other names may count unrecorded, the roots that may hold
-    // them are walked again.
+                              LinkWork& work) const;
+    // Under the gate, one transaction: `change` (which notes in its argument the files with
+    // several links it met or took out), then settleLinks of what it noted.
+    void inLinkTransaction(std::int64_t minIndexedFileSize, LinkWork& work,
+                           const std::function<void(LinkSightings&)>& change) const;
+    // Where files met or taken out have names elsewhere, their folders are listed again and
+    // their rows show their links now; what needs more than that goes into `work`.
     void settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
-                     const CancelPredicate& isCancelled = {}) const;
+                     LinkWork& work) const;
+    // One listing of an indexed folder applied inside the caller's transaction; false when the
+    // folder needs a rescan of its own.
+    bool relistInPlace(const std::string& path, std::int64_t minIndexedFileSize,
+                       LinkSightings& met) const;
+    // After the commit: the folders and roots left in `work`.
+    void finishLinkWork(LinkWork& work, std::int64_t minIndexedFileSize,
+                        const CancelPredicate& isCancelled) const;
     // The folders holding a recorded name of a file met whose row or recorded bytes no longer
     // match the file (it grew or shrank through another name), by path.
     std::set<std::string> foldersOfStaleNames(const LinkSightings& sightings) const;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -88,6 +89,16 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
     return static_cast<std::int64_t>(walked.size());
 }
 
+// What a rescan leaves for after its commit: folders whose relisting for a file's other names
+// could not be done in place (they hold new subfolders, are gone or were replaced), and roots
+// to walk again. Each is marked dirty in the rescan's own transaction, so a process stopped
+// before they are done leaves the marks for the next reconcile.
+struct StorageScanner::LinkWork {
+    std::set<std::string> relisted;
+    std::vector<std::string> folders;
+    std::set<std::string> roots;
+};
+
 // Contract: reads one listing of the folder and touches only its direct rows, the rows of
 // vanished subfolders, its own row and its ancestors' totals, in one transaction under the
 // gate; new or replaced subfolders are walked afterwards, each in a commit of its own. A
@@ -95,14 +106,14 @@ std::int64_t StorageScanner::retryUnreadable(std::int64_t minIndexedFileSize,
 // opened or listed is left exactly as it was, and the caller is told.
 std::int64_t StorageScanner::rescanDirectory(std::string_view path,
                                              std::int64_t minIndexedFileSize) const {
-    LinkSightings sightings;
-    const std::int64_t unread = rescanFolder(path, minIndexedFileSize, sightings);
-    settleLinks(sightings, minIndexedFileSize);
+    LinkWork work;
+    const std::int64_t unread = rescanFolder(path, minIndexedFileSize, work);
+    finishLinkWork(work, minIndexedFileSize, {});
     return unread;
 }
 
 std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t minIndexedFileSize,
-                                          LinkSightings& sightings) const {
+                                          LinkWork& work) const {
     std::optional<IndexedItem> folder = index_->item(path);
     if (!folder || !isContainer(folder->kind)) {
         throw StorageError::notIndexed(std::string(path));
@@ -120,9 +131,10 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     std::optional<platform::FileDescriptor> fd = openIndexedFolder(SafeFS(calls_), folder->path);
     if (!fd) {
         const std::string gone = outermostGoneFolder(SafeFS(calls_), *index_, *folder);
-        sightings.noteKnown(index_->hardLinkNames(gone));
-        const std::lock_guard<ScanGate> gate(index_->scanGate());
-        index_->removeSubtree(gone);
+        inLinkTransaction(minIndexedFileSize, work, [&](LinkSightings& sightings) {
+            sightings.noteKnown(index_->hardLinkNames(gone));
+            index_->removeSubtree(gone);
+        });
         return 0;
     }
     struct stat status {};
@@ -134,14 +146,17 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
         // records it as a mount point instead of counting its contents.
         fd->reset();
         if (const std::optional<IndexedItem> parent = index_->item(*folder->parentID)) {
-            return rescanFolder(parent->path, minIndexedFileSize, sightings);
+            return rescanFolder(parent->path, minIndexedFileSize, work);
         }
         throw StorageError::notIndexed(std::string(path));
     }
     if (status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
         fd->reset();
+        LinkSightings sightings;
         sightings.noteKnown(index_->hardLinkNames(folder->path));
         walk(rescanRequest({folder->path}, minIndexedFileSize), {}, {}, &sightings);
+        inLinkTransaction(minIndexedFileSize, work,
+                          [&](LinkSightings& met) { met.merge(sightings); });
         return 0;
     }
     std::vector<RawEntry> entries;
@@ -153,15 +168,20 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     }
 
     FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
-    const std::vector<std::string> subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
-    sightings.merge(rescan.sightings());
+    std::vector<std::string> subfolders;
+    work.relisted.insert(rescan.path());
+    inLinkTransaction(minIndexedFileSize, work, [&](LinkSightings& sightings) {
+        subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
+        sightings.merge(rescan.sightings());
+    });
     if (subfolders.empty()) {
         return 0;
     }
     LinkSightings walked;
     std::vector<std::string> committed;
     walk(rescanRequest(subfolders, minIndexedFileSize), {}, {}, &walked, &committed);
-    sightings.merge(walked);
+    inLinkTransaction(minIndexedFileSize, work,
+                      [&](LinkSightings& sightings) { sightings.merge(walked); });
     // A walk commits every root it can open, denied or not; one it could not open is still
     // there (a vanished one is simply gone) and is recorded as the walk records a folder it
     // cannot enter.
@@ -229,29 +249,42 @@ std::set<std::string> StorageScanner::foldersOfStaleNames(const LinkSightings& s
     return folders;
 }
 
+void StorageScanner::inLinkTransaction(std::int64_t minIndexedFileSize, LinkWork& work,
+                                       const std::function<void(LinkSightings&)>& change) const {
+    const std::lock_guard<ScanGate> gate(index_->scanGate());
+    index_->inTransaction([&] {
+        LinkSightings sightings;
+        change(sightings);
+        settleLinks(sightings, minIndexedFileSize, work);
+    });
+}
+
+// Contract: with the gate and a transaction held by the caller. A file that changed through
+// one name leaves its other names, and the totals of their folders, as they were: those
+// folders are listed again, in the same transaction, which writes them as a walk would. What
+// they meet may point to further folders, each listed once.
 void StorageScanner::settleLinks(const LinkSightings& metSightings, std::int64_t minIndexedFileSize,
-                                 const CancelPredicate& isCancelled) const {
-    // A file that changed through one name leaves its other names, and the totals of their
-    // folders, as they were: those folders are listed again, which writes them as a walk
-    // would. What they meet may point to further folders, each listed once.
+                                 LinkWork& work) const {
+    if (metSightings.files().empty()) {
+        return;
+    }
+    const Date now = clocks_.wall();
     LinkSightings sightings = metSightings;
-    std::set<std::string> refreshed;
     for (std::set<std::string> stale = foldersOfStaleNames(sightings); !stale.empty();) {
         LinkSightings met;
         for (const std::string& folder : stale) {
-            if (!refreshed.insert(folder).second || (isCancelled && isCancelled())) {
+            if (!work.relisted.insert(folder).second) {
                 continue;
             }
-            try {
-                rescanFolder(folder, minIndexedFileSize, met);
-            } catch (const std::exception&) {
-                // Not indexed or not readable now: left for its own rescan.
+            if (!relistInPlace(folder, minIndexedFileSize, met)) {
+                index_->markDirty(folder, false, now);
+                work.folders.push_back(folder);
             }
         }
         sightings.merge(met);
         stale.clear();
         for (const std::string& folder : foldersOfStaleNames(met)) {
-            if (!refreshed.contains(folder)) {
+            if (!work.relisted.contains(folder)) {
                 stale.insert(folder);
             }
         }
@@ -263,23 +296,14 @@ void StorageScanner::settleLinks(const LinkSightings& metSightings, std::int64_t
         for (const LinkSightings::File& file : unplaced) {
             devices.insert(file.dev);
         }
-        std::vector<std::string> roots;
         for (const ScanRootRecord& record : index_->roots()) {
             const std::optional<IndexedItem> row = index_->itemAtExactPath(record.path);
-            if (row && devices.contains(row->dev)) {
-                roots.push_back(record.path);
+            if (row && devices.contains(row->dev) && work.roots.insert(record.path).second) {
+                index_->markDirty(record.path, true, now);
             }
         }
-        if (!roots.empty() &&
-            scanSync(rescanRequest(std::move(roots), minIndexedFileSize), isCancelled).cancelled) {
-            return;
-        }
     }
-    // Under the gate from the first read, so that no walk rewrites a row between its look and
-    // its update.
-    const std::lock_guard<ScanGate> gate(index_->scanGate());
     const SafeFS fs(calls_);
-    std::vector<IndexedItem> changed;
     for (const LinkSightings::File& file : sightings.files()) {
         for (IndexedItem row : index_->hardLinkedRows(file.dev, file.inode)) {
             struct stat status {};
@@ -304,18 +328,69 @@ void StorageScanner::settleLinks(const LinkSightings& metSightings, std::int64_t
                 row.flags.subtract(ItemFlags::hardLinked);
             }
             if (row != before) {
-                changed.push_back(std::move(row));
+                index_->upsert(row);
             }
         }
     }
-    if (changed.empty()) {
-        return;
+}
+
+// Contract: with the gate and a transaction held by the caller; true when the folder's rows
+// and totals now stand as its listing says, or it is not indexed (nothing counts there), false
+// when its rescan needs more than one listing: a walk of new subfolders, or a folder gone,
+// replaced or mounted over since it was indexed.
+bool StorageScanner::relistInPlace(const std::string& path, std::int64_t minIndexedFileSize,
+                                   LinkSightings& met) const {
+    std::optional<IndexedItem> folder = index_->itemAtExactPath(path);
+    if (!folder || !isContainer(folder->kind)) {
+        return true;
     }
-    index_->inTransaction([&] {
-        for (const IndexedItem& row : changed) {
-            index_->upsert(row);
+    if (folder->flags.contains(ItemFlags::mountPoint)) {
+        return false;
+    }
+    std::optional<platform::FileDescriptor> fd;
+    try {
+        fd = openIndexedFolder(SafeFS(calls_), folder->path);
+    } catch (const StorageError&) {
+        return false;
+    }
+    struct stat status {};
+    if (!fd || calls_->fstat(fd->get(), &status) != 0 ||
+        (folder->parentID && isMountRoot(*calls_, fd->get(), status, *folder)) ||
+        status.st_ino != folder->inode || static_cast<std::int64_t>(status.st_dev) != folder->dev) {
+        return false;
+    }
+    std::vector<RawEntry> entries;
+    if (DirectoryReader(backend_, privateMode(), calls_).read(fd->get(), entries) != 0) {
+        return false;
+    }
+    fd->reset();
+    FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
+    const bool whole = rescan.apply(entries, status.st_mtim.tv_sec).empty();
+    met.merge(rescan.sightings());
+    return whole;
+}
+
+// Contract: each folder left over is rescanned on its own, and the roots left over are walked
+// again; each clears its mark once done, and one that fails or is cancelled keeps it.
+void StorageScanner::finishLinkWork(LinkWork& work, std::int64_t minIndexedFileSize,
+                                    const CancelPredicate& isCancelled) const {
+    while (!work.folders.empty()) {
+        const std::string folder = std::move(work.folders.back());
+        work.folders.pop_back();
+        if (isCancelled && isCancelled()) {
+            return;
         }
-    });
+        try {
+            rescanFolder(folder, minIndexedFileSize, work);
+            index_->deleteDirtyMark(folder); // a folder gone, or rescanned through its parent
+        } catch (const std::exception&) {
+            // Not indexed or not readable now: its mark stays for the next reconcile.
+        }
+    }
+    if (!work.roots.empty()) {
+        scanSync(rescanRequest({work.roots.begin(), work.roots.end()}, minIndexedFileSize),
+                 isCancelled);
+    }
 }
 
 ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
@@ -348,7 +423,12 @@ ReconcileResult StorageScanner::reconcile(std::int64_t minIndexedFileSize,
     const ReconcileResult result =
         Reconciler(*index_, std::move(scanning), SafeFS(calls_), isCancelled)
             .run(fullRescanThreshold);
-    settleLinks(sightings, minIndexedFileSize, isCancelled);
+    LinkWork work;
+    if (!sightings.files().empty()) {
+        inLinkTransaction(minIndexedFileSize, work,
+                          [&](LinkSightings& met) { met.merge(sightings); });
+    }
+    finishLinkWork(work, minIndexedFileSize, isCancelled);
     return result;
 }
 

@@ -19,8 +19,8 @@ FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t
     hardLinks_.noteSightingsIn(&sightings_);
 }
 
-// Contract: one transaction under the gate; on a throw the folder, its rows, its ancestors
-// and its mark are as before and nothing is named for a walk. The subtrees of vanished
+// Contract: inside the caller's transaction under the gate; on a throw, once that is rolled
+// back, the folder, its rows, its ancestors and its mark are as before. The subtrees of vanished
 // subfolders and the rows of vanished files go before the file rows are written, so a name
 // whose kind changed leaves its new row in place. The names of files with several links
 // that leave (from the listing or with a vanished subfolder) are forgotten before the
@@ -29,7 +29,6 @@ FolderRescan::FolderRescan(StorageIndex& index, IndexedItem folder, std::int64_t
 // this folder's totals are written.
 std::vector<std::string> FolderRescan::apply(const std::vector<RawEntry>& entries,
                                              std::int64_t folderMTime) {
-    const std::lock_guard<ScanGate> gate(index_.scanGate());
     index_.inTransaction([&] {
         takeChildRows();
         for (const RawEntry& entry : entries) {

@@ -19,9 +19,9 @@ namespace orvane {
 // date from a fresh listing of its entries, without entering any subfolder.
 //
 // Invariants: everything it writes (the folder's file rows, the subtrees of vanished
-// subfolders, the folder's totals and its ancestors' totals) changes in one transaction
-// under the scan gate, or not at all. A file row that would store the same values is not
-// written again, and a changed one keeps its id. Subfolders that stayed keep their rows and
+// subfolders, the folder's totals and its ancestors' totals) changes in the caller's one
+// transaction under the scan gate, or not at all. A file row that would store the same values is
+// not written again, and a changed one keeps its id. Subfolders that stayed keep their rows and
 // totals; the new and replaced ones are only named, for a walk after the gate is released,
 // whose commit then carries their sizes up. The folder's own dirty mark goes in the same
 // transaction when nothing is named; otherwise the caller deletes it once the walk has
@@ -40,8 +40,9 @@ public:
 
     // Applies the listing (`entries` in reader order, `folderMTime` in whole seconds from
     // the folder's own handle) and returns the paths of the subfolders to walk: new ones
-    // and those replaced by another folder of the same name. Throws the index's database
-    // errors, having changed nothing. Takes the scan gate, so the caller must not hold it.
+    // and those replaced by another folder of the same name. The caller holds the scan gate
+    // and a transaction, which on a throw of the index's database errors it rolls back; so
+    // the corrections a rescan makes to other folders commit together with its own rows.
     std::vector<std::string> apply(const std::vector<RawEntry>& entries, std::int64_t folderMTime);
 
     // After the walk of the named subfolders: those of `unread` (named by apply, there but not
