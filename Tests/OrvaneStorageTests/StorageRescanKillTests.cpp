@@ -1,13 +1,14 @@
 #include "RescanTestSupport.hpp"
+#include "Support/BuiltProgram.hpp"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <set>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -21,35 +22,32 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t mebibyte = 1024 * 1024;
 
-// A system-call table that kills its process at the `stop`-th open of a folder or file of the
-// tree below its root (named in `names`): each such open lies between two of a rescan's steps,
-// so every commit point is reached by one of them.
-platform::SystemCalls killedAtOpen(int stop, std::set<std::string> names) {
-    platform::SystemCalls calls = platform::SystemCalls::real();
-    auto opens = std::make_shared<int>(0);
-    calls.openat = [opens, stop, names = std::move(names)](int dirFD, const char* name, int flags) {
-        if (names.contains(name) && ++*opens == stop) {
-            ::raise(SIGKILL);
-        }
-        return ::openat(dirFD, name, flags);
-    };
-    return calls;
-}
-
-// Runs the rescan of `folder` in a child process of its own, over its own opening of the
-// index, killed at its `stop`-th open; true when it was killed before it finished.
+// Runs the rescan of `folder` in a program of its own, over its own opening of the index,
+// killed at its `stop`-th open of a folder or file of the tree; true when it was killed before
+// it finished. A program, not a fork of the test: a fork copies no thread but the caller's,
+// and a lock another thread held then (the index's own, building its indexes) stays held.
 bool killedRescan(const ScanFixture& f, const std::string& folder, int stop) {
+    const std::string program = testing::builtProgram("rescan-killed-child").string();
+    std::vector<std::string> arguments = {program,
+                                          f.data.path().string(),
+                                          folder,
+                                          std::to_string(mebibyte),
+                                          std::to_string(stop),
+                                          "a",
+                                          "b",
+                                          "c",
+                                          "deep",
+                                          "d",
+                                          "new"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        try {
-            auto index = std::make_shared<StorageIndex>(AppPaths(f.data.path()));
-            StorageScanner(index, ScanBackend::bulk,
-                           killedAtOpen(stop, {"a", "b", "c", "deep", "d", "new"}))
-                .rescanDirectory(folder, mebibyte);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -133,6 +131,8 @@ TEST(StorageRescanKills, ARescanKilledAnywhereAndRunAgainEndsAsAFreshWalk) {
             EXPECT_EQ(rowsWithoutPlacement(indexedRows(f.db())),
                       rowsWithoutPlacement(freshWalkRows(f, mebibyte)));
             ASSERT_LT(stop, 400) << "the rescan never finished";
+            // The relisting of the other names' folders lies after the rescan's own listing.
+            EXPECT_TRUE(!finished || stop > 2) << round.name << ": killed nowhere";
         }
     }
 }
