@@ -1,8 +1,13 @@
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "PlannerTestSupport.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -145,6 +150,40 @@ TEST(PlannerProposals, PartsOfALargerUnitAreNeverProposedAlone) {
         plannerPack({selectable("t.outer", {"~/c/*"}), selectable("t.any", {"~/c/inner/blob"})})});
     for (const CleanupProposal& p : planner.proposals(nullptr, 0, true, false, 2000, {})) {
         EXPECT_EQ(p.classification.unitPath, p.path);
+    }
+}
+
+// The fixture's tree lies in the temporary folder, as everyone's projects there do: a scan of
+// the whole computer indexes them all, and another user's are no part of this user's list.
+TEST(PlannerProposals, AnotherUsersProjectsInTheTemporaryFolderAreNotOffered) {
+    testing::PlannerFixture f;
+    const auto project = [&](const std::string& folder) {
+        const std::filesystem::path at = f.scan.at(folder);
+        std::filesystem::create_directories(at / "node_modules/left-pad");
+        std::ofstream(at / "package.json") << "{}";
+        std::ofstream(at / "node_modules/left-pad/index.js") << std::string(64 * 1024, 'x');
+    };
+    project("others/app");
+    project("mine/app");
+    project("home/work/app");
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(f.scan.at("others"))) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(::lchown(f.scan.at("others").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    f.scanTree();
+
+    const auto list = f.planner().proposals(nullptr, 0, true, false, 2000, {});
+    const auto paths = pathsOf(list);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), f.scan.at("mine/app/node_modules")),
+              paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), f.at("work/app/node_modules")), paths.end());
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(PathUtil::isSameOrInside(path, f.scan.at("others"))) << path;
     }
 }
 

@@ -1,12 +1,15 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
 #include <algorithm>
 #include <array>
 #include <openssl/evp.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -66,7 +69,7 @@ CleanupPlanner::CleanupPlanner(std::shared_ptr<const StorageIndex> index,
                                std::shared_ptr<const RuleEngine> rules,
                                std::shared_ptr<const ProcessActivityProvider> activity, Clock clock)
     : index_(std::move(index)), rules_(std::move(rules)), activity_(std::move(activity)),
-      clock_(clock ? std::move(clock) : systemClock()),
+      clock_(clock ? std::move(clock) : systemClock()), viewer_(::getuid()),
       places_(platform::PlaceMap::forHome(rules_ ? rules_->home() : std::string("/"))),
       projects_(rules_ ? rules_->home() : std::string("/")) {
     if (!index_ || !rules_ || !activity_) {
@@ -203,6 +206,7 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
     const std::set<std::string> runningNames = activity_->runningProcessNames();
     const std::set<std::string> runningIDs = activity_->runningBundleIDs();
     const std::vector<IndexedItem> items = candidates();
+    const std::optional<std::string> userTemp = RuleEngine::userTempRoot();
 
     std::vector<std::string> units;
     std::vector<CleanupProposal> result;
@@ -221,6 +225,9 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
         Classification classification = rules_->classify(item.path, isContainer(item.kind));
         if (!classification.ruleID || !classification.unitPath ||
             *classification.unitPath != item.path || classification.risk == RiskLevel::protected_) {
+            continue;
+        }
+        if (isAnotherUsersTemporaryEntry(item.path, userTemp)) {
             continue;
         }
         std::optional<CleanupProposal> built =
@@ -251,6 +258,16 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
         result.erase(result.begin() + static_cast<std::ptrdiff_t>(kept), result.end());
     }
     return result;
+}
+
+// Everyone's temporary files lie side by side in the shared temporary folders, and a scan of
+// the whole computer indexes them all: another user's are theirs alone to remove, and no
+// part of this user's lists or totals.
+bool CleanupPlanner::isAnotherUsersTemporaryEntry(
+    const std::string& path, const std::optional<std::string>& userTemp) const {
+    return !PathUtil::isSameOrInside(path, rules_->home()) &&
+           SystemData::isInTemporaryFolder(path, userTemp) &&
+           SystemData::isAnotherUsers(path, "", viewer_);
 }
 
 std::optional<CleanupProposal> CleanupPlanner::proposal(std::string_view path,

@@ -59,10 +59,10 @@ public:
                                          bool snapshotsPresent) const;
 
     // One proposal per rule unit of at least `minSize` allocated bytes (folders that could
-    // not be read whatever their size), nothing at or beneath `excluding`, nothing beneath
-    // an accepted disposable unit, only pre-selected ones unless `includeManualReview`;
-    // pre-selected first, then largest reclaimable first, at most `limit` (a negative
-    // limit gives none).
+    // not be read whatever their size), nothing at or beneath `excluding`, nothing of another
+    // user's in the shared temporary folders, nothing beneath an accepted disposable unit, only
+    // pre-selected ones unless `includeManualReview`; pre-selected first, then largest reclaimable
+    // first, at most `limit` (a negative limit gives none).
     std::vector<CleanupProposal> proposals(const OwnershipGraph* graph, std::int64_t minSize,
                                            bool includeManualReview, bool snapshotsPresent,
                                            std::int64_t limit,
@@ -89,6 +89,8 @@ private:
     void addPatternRows(const std::string& pattern,
                         std::vector<std::pair<std::string, IndexedItem>>& found) const;
     std::string projectSentence(const std::string& itemPath) const;
+    bool isAnotherUsersTemporaryEntry(const std::string& path,
+                                      const std::optional<std::string>& userTemp) const;
     // An AppImage the installers rule names stays an installer only beside an installed copy
     // of its application; otherwise it becomes one of the downloads.
     void judgeDownloadedAppImage(const IndexedItem& item, Classification& classification,
@@ -98,6 +100,8 @@ private:
     std::shared_ptr<const RuleEngine> rules_;
     std::shared_ptr<const ProcessActivityProvider> activity_;
     Clock clock_;
+    // The user the lists are for: the one who runs this process.
+    std::uint32_t viewer_;
     platform::PlaceMap places_;
     mutable ProjectActivity projects_;
 };

@@ -80,21 +80,29 @@ bool isInTemporaryFolder(std::string_view path, const std::optional<std::string>
     return userTemp && inside(*userTemp);
 }
 
-std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_view root,
-                                           std::uint32_t viewer, Date now,
-                                           const std::set<std::string>& open) {
+bool isAnotherUsers(std::string_view path, std::string_view root, std::uint32_t viewer) {
     const std::string full = std::string(root) + std::string(path);
     struct stat status {};
     if (::lstat(full.c_str(), &status) != 0 || status.st_uid != viewer) {
-        return TemporaryHold::anotherUsers;
+        return true;
     }
     // Whatever lies inside another user's entry is theirs too, whoever owns the file itself.
     if (const auto entry = sharedEntryHolding(path)) {
         struct stat entryStatus {};
         const std::string entryPath = std::string(root) + *entry;
         if (::lstat(entryPath.c_str(), &entryStatus) != 0 || entryStatus.st_uid != viewer) {
-            return TemporaryHold::anotherUsers;
+            return true;
         }
+    }
+    return false;
+}
+
+std::optional<TemporaryHold> temporaryHold(std::string_view path, std::string_view root,
+                                           std::uint32_t viewer, Date now,
+                                           const std::set<std::string>& open) {
+    const std::string full = std::string(root) + std::string(path);
+    if (isAnotherUsers(path, root, viewer)) {
+        return TemporaryHold::anotherUsers;
     }
     if (changedSince(full, now.secondsSince1970 - recentSeconds)) {
         return TemporaryHold::changedRecently;

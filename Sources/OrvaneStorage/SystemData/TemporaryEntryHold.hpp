@@ -27,6 +27,11 @@ enum class TemporaryHold {
 // Whether `path` (without the root) lies inside a shared temporary folder or `userTemp`.
 bool isInTemporaryFolder(std::string_view path, const std::optional<std::string>& userTemp);
 
+// Whether root + `path`, inside a shared temporary folder, is another user's (or root's) for
+// `viewer`: it, or the entry of the temporary folder that holds it, is not the viewer's. What
+// cannot be examined counts as another's.
+bool isAnotherUsers(std::string_view path, std::string_view root, std::uint32_t viewer);
+
 // Why the entry at root + `path` is held back from `viewer`, or nothing when it may be
 // offered. `open` holds the paths open in running programs (`OpenFiles::paths`). The walk
 // for recent changes stops after a bounded number of entries and then counts as recent.
