@@ -14,8 +14,11 @@ class TemporaryFolder {
 public:
     TemporaryFolder() : TemporaryFolder(std::filesystem::temp_directory_path()) {}
     // The same inside `parent`, for a test that needs a folder outside the temporary one.
-    explicit TemporaryFolder(const std::filesystem::path& parent) {
-        std::string pattern = (parent / "kestrin-test-XXXXXX");
+    explicit TemporaryFolder(const std::filesystem::path& parent)
+        : TemporaryFolder(parent, "kestrin-test-") {}
+    // The same named `prefix` and six random characters.
+    TemporaryFolder(const std::filesystem::path& parent, const std::string& prefix) {
+        std::string pattern = (parent / (prefix + "XXXXXX"));
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Support/LeftoverVolumes.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cerrno>
@@ -19,8 +20,9 @@ namespace orvane::testing {
 
 // A real volume of a chosen file system for tests: a sparse image file in a temporary
 // folder, formatted and loop-mounted. Unmounted and removed when destroyed, also when the
-// test fails. Needs root and a loop device; `make` says why when it cannot, and the test
-// skips with that reason:
+// test fails; what a killed test process left mounted is unmounted when the next volume is
+// made (LeftoverVolumes). Needs root and a loop device; `make` says why when it cannot, and
+// the test skips with that reason:
 //
 //     std::string why;
 //     auto volume = TestVolume::make(TestVolume::Kind::btrfs, why);
@@ -54,6 +56,7 @@ public:
             whyNot = "mounting a test volume needs root";
             return nullptr;
         }
+        LeftoverVolumes::sweep();
         std::unique_ptr<TestVolume> volume(new TestVolume());
         const std::string image = volume->folder_ / "volume.img";
         {
@@ -176,7 +179,9 @@ private:
         return {"mkfs.ext4", "-q", "-F", image};
     }
 
-    TemporaryFolder folder_;
+    // Named after this process, which tells a later run whose it is.
+    TemporaryFolder folder_{std::filesystem::temp_directory_path(),
+                            LeftoverVolumes::folderPrefix(::getpid())};
     std::string mountPoint_;
     bool mounted_ = false;
 };
