@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -40,12 +41,16 @@ protected:
     CleanupDesktopHomeRows() : desktop(home(), fixture.folder.path() / "system") {
         desktop.unusualKeys().modelStoreAndProject().booksAndSaves().cachesInKeptFolders();
         desktop.settled();
+        // The model's clock reads the machine's date, so that a month-old file is one to it.
+        fixture.clock.advance(std::max(0.0, Date::now().secondsSince(fixture.clock.now())));
     }
 
     // The rows of the Clean up list after a scan of the home, by home-relative path, with the
     // graph of the fixture's own desktop entries, as the model builds it of this system's.
     std::map<std::string, ShownRow> rows() {
         openedModel();
+        // Folder access is granted on this system, as its slow facts say.
+        model().setFullDiskAccessGranted(true);
         AppInventory::Options options;
         options.systemLibrary = std::nullopt;
         options.desktopEntryDirectories = std::vector<std::string>{
@@ -115,21 +120,29 @@ TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
         std::string consequence; // empty: none shown
         bool asksFirst;
         bool ticked = false;
+        std::string guard = ""; // the guard the tool's list gives the same item
     };
     const std::string appData =
         "If removed: Documents, databases and settings an app keeps for you.";
+    const std::string modelStore =
+        "A store of downloaded models: offered for your decision, never pre-selected.";
+    const std::string books = "The data folder of GnuCash: removing it may lose settings or "
+                              "documents, so it is never pre-selected.";
+    const std::string saves = "Your own data (installed games and save games): offered for your "
+                              "decision, never pre-selected.";
     const Case cases[] = {
         // What is lost is said beside the store and the environment, and neither is ticked.
         {".ollama/models", "Ollama models",
          "If removed: Pulled models can be downloaded again, models you built with `ollama "
          "create` cannot. Prefer `ollama rm <model>`.",
-         false},
+         false, false, modelStore},
         {"Projects/myapp/.venv", "Python virtual environment of a project",
          "If removed: Recreated from the project's dependency file. Packages installed by hand "
          "without being recorded there would be lost.",
          false},
         // The caches inside kept folders, by what they are.
         {".rustup/downloads", "rustup downloads", "", false},
+        {"snap/code/common/.cache", "Sandboxed app cache", "", false, true},
         {".kube/cache", "kubectl cache", "", false},
         {".config/gcloud/logs", "Google Cloud CLI logs", "", false, true},
         {".terraform.d/plugin-cache", "Terraform plugin cache", "", false},
@@ -142,19 +155,24 @@ TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
          "", false},
         {".config/vivaldi/Default/Code Cache", "Vivaldi code cache", "", false},
         // The books and the saves are told as what an app keeps for the user, asked for one
-        // by one and never ticked.
-        {".local/share/gnucash", "Application data", appData, true},
-        {".local/share/Steam", "Application data", appData, true},
+        // by one, never ticked, and guarded as the tool's list guards them.
+        {".local/share/gnucash", "Application data", appData, true, false, books},
+        {".local/share/Steam", "Application data", appData, true, false, saves},
     };
     for (const Case& c : cases) {
         const auto row = shown.find(c.path);
         ASSERT_NE(row, shown.end()) << c.path << " has no row";
         EXPECT_EQ(row->second.title, c.title) << c.path;
         EXPECT_EQ(row->second.consequence, c.consequence) << c.path;
-        EXPECT_EQ(row->second.guard, "") << c.path;
+        EXPECT_EQ(row->second.guard, c.guard) << c.path;
         EXPECT_EQ(row->second.ticked, c.ticked) << c.path;
         EXPECT_EQ(row->second.asksFirst, c.asksFirst) << c.path;
     }
+    // The snap's own folder stays guarded as a whole beside its cache.
+    ASSERT_TRUE(shown.contains("snap/code"));
+    EXPECT_EQ(shown.at("snap/code").guard,
+              "The data folder of Visual Studio Code: removing it resets the app, so it is never "
+              "pre-selected.");
     // The folders that hold the caches stay kept.
     for (const char* kept : {".kube", ".config/gcloud", ".config/BraveSoftware", ".config/chromium",
                              ".config/google-chrome", ".config/vivaldi"}) {

@@ -4,7 +4,9 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/IndexedCandidates.hpp"
 #include "OrvaneApp/Model/Cleanup/JudgingRun.hpp"
+#include "OrvaneApp/Model/Cleanup/RuleProposalGuards.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
@@ -102,12 +104,18 @@ void CleanupModel::buildWithRules() {
                                fallbackReason(AITask::decisions)));
     runThenApply(
         this,
-        [service = service_, graph = apps_.graph(), excluded = privacyProtectedPaths()] {
+        [service = service_, graph = apps_.graph(), excluded = privacyProtectedPaths(),
+         home = home_, now = clock_.now()] {
+            std::vector<CleanupProposal> proposals;
             try {
-                return service->cleanupCandidates(ruleProposalLimit, graph.get(), true, excluded);
+                proposals =
+                    service->cleanupCandidates(ruleProposalLimit, graph.get(), true, excluded);
             } catch (const std::exception&) {
-                return std::vector<CleanupProposal>{};
+                return proposals;
             }
+            takeCandidateGuards(proposals,
+                                indexedCandidates(*service, *graph, home, excluded, now));
+            return proposals;
         },
         [this](std::vector<CleanupProposal> proposals) {
             applyProposals(std::move(proposals));

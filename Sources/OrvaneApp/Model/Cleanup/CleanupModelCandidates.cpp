@@ -3,15 +3,13 @@
 
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/IndexedCandidates.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
-#include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
-#include "OrvaneStorage/Evidence/InstalledCommands.hpp"
-#include "OrvaneStorage/Evidence/ModelCandidateList.hpp"
 #include "OrvaneStorage/Evidence/VendorAnnotation.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
@@ -55,25 +53,9 @@ struct GatheringInput {
 
 std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
     const CleanupPlanner& planner = input.service->planner();
-    const bool snapshotsPresent = !input.service->snapshotReport().snapshots.empty();
-    std::vector<ModelCandidate> list;
-    try {
-        list = ModelCandidateList(planner).modelCandidates(ModelCandidateRequest{
-            .graph = input.graph.get(),
-            .commands = installedCommands(input.home),
-            .appLastUsed = applicationLastUsed(input.graph->apps),
-            .minSize = oneMiB,
-            .largeFileSize = 200 * oneMiB,
-            .staleDays = 180,
-            .snapshotsPresent = snapshotsPresent,
-            .now = input.now,
-            .limit = 5000,
-            .probeContent = true,
-            .skipProbing = input.unprobed,
-        });
-    } catch (const std::exception&) {
-        // Only the planner's own candidates are missing; the other sources still count.
-    }
+    // Without the index's candidates the other sources still count.
+    std::vector<ModelCandidate> list =
+        indexedCandidates(*input.service, *input.graph, input.home, input.unprobed, input.now);
     const ExtraCandidateSources sources(planner);
     std::set<std::string> gathered;
     for (const ModelCandidate& candidate : list) {
