@@ -214,20 +214,6 @@ PurgeResult purgeFound(CleanupExecutor& executor, const AppPaths& paths,
     return result;
 }
 
-// Two purges of one command as one: the free space from before the first to after the last.
-PurgeResult combined(PurgeResult first, const PurgeResult& second) {
-    first.purged.insert(first.purged.end(), second.purged.begin(), second.purged.end());
-    first.failed.insert(first.failed.end(), second.failed.begin(), second.failed.end());
-    if (first.recovered && second.recovered) {
-        first.recovered =
-            RecoveredSpace::measure(first.recovered->freeBefore, second.recovered->freeAfter,
-                                    first.recovered->expected + second.recovered->expected);
-    } else if (second.recovered) {
-        first.recovered = second.recovered;
-    }
-    return first;
-}
-
 std::string readOnlySentence(const AppPaths& paths) {
     return "The data folder " + paths.root.string() +
            " is on a read-only volume, so nothing in the quarantine can be put back or deleted "

@@ -33,7 +33,7 @@ TEST_F(DeleteLocalData, AlsoDeletesTheStorageIndexAndHistoryButNotTheQuarantine)
     EXPECT_EQ(model().outcomes().lastActionMessage(),
               "Local data deleted. Items still in quarantine were kept.");
     ASSERT_NE(model().outcomes().lastActions().of(ActionArea::general), nullptr);
-    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::general)->problem);
+    EXPECT_FALSE(model().outcomes().lastActions().of(ActionArea::general)->failed());
     EXPECT_EQ(storage().index->itemCount(), 0);
     EXPECT_TRUE(storage().service->history().snapshots(5).empty());
     EXPECT_TRUE(std::filesystem::exists(quarantined));
@@ -71,7 +71,7 @@ TEST_F(DeleteLocalData, NamesTheStorageStepsThatFailedAndRunsTheOthers) {
                             0),
               0u)
         << message;
-    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->problem)
+    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->failed())
         << "told as not done";
     // The failed index step undid itself; the steps after it still ran.
     EXPECT_GT(storage().index->itemCount(), 0);

@@ -17,19 +17,27 @@
 namespace orvane::testing {
 namespace {
 
-constexpr ActionArea allAreas[] = {ActionArea::cleanup, ActionArea::apps, ActionArea::activity,
-                                   ActionArea::battery, ActionArea::general};
+constexpr ActionArea allAreas[] = {
+    ActionArea::cleanup,  ActionArea::disk,    ActionArea::quarantine, ActionArea::apps,
+    ActionArea::activity, ActionArea::battery, ActionArea::general,    ActionArea::archiveWindow};
 
-// Each screen shows the last outcome of its own area only: real actions of the model, one
-// area after another, on real files.
+// Each screen (or window) shows the last outcome of what was asked for on it only: real actions
+// of the model, one area after another, on real files.
 class LastActionAreas : public RemovalModelTest {
 protected:
-    void SetUp() override { openedModel(); }
+    // Items put in the quarantine from Disk for the restores, whose outcome the user has read.
+    void SetUp() override {
+        openedModel();
+        for (int item = 0; item < 6; ++item) {
+            model().cleanup().removePaths({freshFile("back")}, "Back");
+            finish();
+        }
+        model().outcomes().dismiss(ActionArea::disk);
+    }
 
     // What the screens of `area` show.
     std::optional<std::string> shown(ActionArea area) {
-        return area == ActionArea::cleanup ? model().outcomes().messageOf(ActionArea::cleanup)
-                                           : model().outcomes().lastActions().messageOf(area);
+        return model().outcomes().lastActions().messageOf(area);
     }
 
     // One user action in an area, and the start of the sentence it is to leave there.
@@ -49,16 +57,23 @@ protected:
 
     std::vector<Action> actions() {
         return {
-            {"a file removed from the Disk screen", ActionArea::cleanup,
+            {"a file removed from the Disk screen", ActionArea::disk,
              [](LastActionAreas& test) {
-                 test.model().cleanup().removePaths({test.freshFile("old")}, "Old log");
+                 test.model().cleanup().removePaths({test.freshFile("old")}, "Old log",
+                                                    ActionArea::disk);
                  test.finish();
              },
              "Old log: 1 item moved"},
-            {"a restore from the quarantine", ActionArea::cleanup,
+            {"a proposal removed from Clean up", ActionArea::cleanup,
              [](LastActionAreas& test) {
-                 test.model().cleanup().removePaths({test.freshFile("back")}, "Back");
+                 const std::string path = test.freshFile("proposal");
+                 test.model().cleanup().removeNow(
+                     test.proposalFor(path.substr(test.inHome("").size()), path), true);
                  test.finish();
+             },
+             "1 of 1 item"},
+            {"a restore from the quarantine", ActionArea::quarantine,
+             [](LastActionAreas& test) {
                  test.model().quarantine().restore(
                      {test.model().quarantine().quarantine().back().id});
                  test.finish();
@@ -131,21 +146,27 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
             return std::string_view(action.name) == name;
         });
     };
-    // Each area once first and once second, and the issue's own case: a restore in Clean up,
-    // then Apps, whose screen must not show the restore.
+    // Each area once first and once second; a restore on the Quarantine screen then Apps,
+    // whose screen must not show the restore; Clean up's removal never on Disk or Quarantine.
     const struct {
         const char* first;
         const char* second;
         const char* newer;
     } cases[] = {
         {"a restore from the quarantine", "a leftover removed from Apps",
-         "a file removed from the Disk screen"},
+         "a restore from the quarantine"},
         {"a leftover removed from Apps", "an app asked to quit from Activity",
          "a leftover removed from Apps"},
         {"an app asked to quit from Activity", "a key saved without an endpoint",
          "an app asked to quit from Activity"},
         {"a key saved without an endpoint", "a file removed from the Disk screen",
          "a key saved without an endpoint"},
+        {"a proposal removed from Clean up", "a file removed from the Disk screen",
+         "a proposal removed from Clean up"},
+        {"a file removed from the Disk screen", "a restore from the quarantine",
+         "a file removed from the Disk screen"},
+        {"a restore from the quarantine", "a proposal removed from Clean up",
+         "a restore from the quarantine"},
     };
     for (const auto& c : cases) {
         const Action& first = named(c.first);
@@ -168,15 +189,27 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
     }
 }
 
-// The archive and compression jobs keep their outcome in their own state: none of the other
-// areas' screens hears of them.
+// The archive and compression jobs keep their outcome in their own state, marked with where
+// they were asked for, whose banner alone tells it: none of the areas' screens hears of them.
 TEST_F(LastActionAreas, AnArchiveOutcomeStaysWithTheJob) {
     model().cleanup().removePaths({freshFile("before")}, "Before");
     finish();
-    model().jobs().archive({inHome("Downloads/does-not-exist")});
-    finish();
-    ASSERT_TRUE(model().jobs().archiveJob().message);
-    expectOnlyShown({{ActionArea::cleanup, "Before: 1 item moved"}}, "after an archive request");
+    const struct {
+        ActionArea area;
+    } askers[] = {{ActionArea::cleanup}, {ActionArea::disk}, {ActionArea::archiveWindow}};
+    for (const auto& [area] : askers) {
+        model().jobs().archive({inHome("Downloads/does-not-exist")}, area);
+        finish();
+        ASSERT_TRUE(model().jobs().archiveJob().message);
+        EXPECT_EQ(model().jobs().archiveJob().askedIn, area);
+        EXPECT_EQ(model().jobs().archiveJob().outcome, OutcomeKind::notDone);
+        model().jobs().compress({inHome("Downloads/does-not-exist")}, area);
+        finish();
+        ASSERT_TRUE(model().jobs().compressionJob().message);
+        EXPECT_EQ(model().jobs().compressionJob().askedIn, area);
+        EXPECT_EQ(model().jobs().compressionJob().outcome, OutcomeKind::notDone);
+        expectOnlyShown({{ActionArea::disk, "Before: 1 item moved"}}, "after a job request");
+    }
 }
 
 } // namespace

@@ -132,7 +132,7 @@ protected:
     // Whether Activity's last outcome is told as a refusal or failure.
     bool activityProblem() const {
         const LastAction* told = model.outcomes().lastActions().of(ActionArea::activity);
-        return told != nullptr && told->problem;
+        return told != nullptr && told->failed();
     }
 
     AppModelFixture fixture;

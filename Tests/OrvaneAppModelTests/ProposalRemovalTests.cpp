@@ -154,6 +154,64 @@ TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
     EXPECT_TRUE(model().cleanup().removing().empty());
 }
 
+// A Disk category sheet and Clean up queue proposals while an action runs: each screen's
+// proposals move in a batch of their own, and each outcome is told where it was asked.
+TEST_F(ProposalRemoval, QueuedProposalsOfTwoScreensMoveAndAreToldApart) {
+    const auto a = proposalFor(".cache/tool/a.bin", "a");
+    const auto b = proposalFor(".cache/tool/b.bin", "b");
+    const auto c = proposalFor(".cache/tool/c.bin", "c");
+    inject(model().actionGate()).setWorking(true, ActionArea::quarantine);
+    model().cleanup().removeNow(a, true, ActionArea::disk);
+    model().cleanup().removeNow(b, true, ActionArea::cleanup);
+    model().cleanup().removeNow(c, true, ActionArea::disk);
+
+    EXPECT_TRUE(model().actionGate().finish());
+    EXPECT_EQ(model().actionGate().askedIn(), ActionArea::disk) << "the oldest request first";
+    EXPECT_EQ(model().cleanup().removalQueue().size(), 1u) << "Clean up's waits for its batch";
+    finish();
+
+    const auto moved = quarantined();
+    ASSERT_EQ(moved.size(), 3u);
+    std::map<std::string, std::string> batchOf;
+    for (const auto& item : moved) {
+        batchOf[item.originalPath] = item.batchID;
+    }
+    EXPECT_EQ(batchOf[a.path], batchOf[c.path]);
+    EXPECT_NE(batchOf[a.path], batchOf[b.path]);
+    const LastAction* onDisk = model().outcomes().of(ActionArea::disk);
+    const LastAction* onCleanup = model().outcomes().of(ActionArea::cleanup);
+    ASSERT_TRUE(onDisk);
+    ASSERT_TRUE(onCleanup);
+    EXPECT_NE(onDisk->message, onCleanup->message) << onDisk->message;
+    EXPECT_EQ(onDisk->kind, OutcomeKind::done);
+    EXPECT_EQ(onCleanup->kind, OutcomeKind::done);
+    EXPECT_FALSE(model().outcomes().of(ActionArea::quarantine));
+    EXPECT_TRUE(model().cleanup().removing().empty());
+}
+
+// The only item of a removal that failed is not done, however many lines say why; one of two
+// is not everything.
+TEST_F(ProposalRemoval, AFailedOnlyItemIsNotDoneAndOneOfTwoIsNotEverything) {
+    auto gone = proposalFor(".cache/tool/a.bin", "a");
+    const auto kept = proposalFor(".cache/tool/b.bin", "b");
+    std::filesystem::remove(gone.path);
+    model().cleanup().quarantineReviewed({gone});
+    finish();
+    const LastAction* told = model().outcomes().of(ActionArea::cleanup);
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->details.empty());
+    EXPECT_EQ(told->kind, OutcomeKind::notDone) << told->message;
+
+    writeFile(".cache/tool/a.bin", mebibyte);
+    gone = proposalFor(".cache/tool/a.bin", "a2");
+    std::filesystem::remove(gone.path);
+    model().cleanup().quarantineReviewed({gone, kept});
+    finish();
+    told = model().outcomes().of(ActionArea::cleanup);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->kind, OutcomeKind::partlyDone) << told->message;
+}
+
 TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) {
     AppModelFixture fixture;
     CleanupProposal proposal;

@@ -3,6 +3,7 @@
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "RemovalModelSupport.hpp"
 
@@ -59,8 +60,8 @@ TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) 
     EXPECT_TRUE(model().cleanup().removedIDs().empty());
     finish();
     EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), "Restored 1 of 1 item.");
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::quarantine).empty());
     EXPECT_TRUE(model().quarantine().restoring().empty());
     EXPECT_EQ(model().quarantine().quarantine().size(), 1u) << "the refresh reloads the list";
 }
@@ -70,14 +71,14 @@ TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
     model().quarantine().restore({idOf("Downloads/a.bin"), 999});
     EXPECT_EQ(model().actionGate().activity(), "Putting 2 items back");
     finish();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::restored(1, 2, 1));
-    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 2u);
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), RemovalText::restored(1, 2, 1));
+    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::quarantine).size(), 2u);
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::quarantine)[0].starts_with(
         "Restored beside the original: "));
-    const std::string besidePath = model().outcomes().detailsOf(ActionArea::cleanup)[0].substr(
+    const std::string besidePath = model().outcomes().detailsOf(ActionArea::quarantine)[0].substr(
         std::string("Restored beside the original: ").size());
     EXPECT_EQ(contents(besidePath), original);
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[1].starts_with(
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::quarantine)[1].starts_with(
         "Could not restore item 999: "));
 }
 
@@ -85,36 +86,44 @@ TEST_F(QuarantineActions, ARestoreOntoATakenPlaceComesBackBesideIt) {
 // after a refusal is done, a failure after a success is not, and a success that details what
 // it did (an item put back beside its original) is still done.
 TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
+    // Each on the screen that asked: the removal on Disk, the rest on the Quarantine screen.
     const struct {
         const char* what;
         std::function<void()> act;
-        bool failed;
+        ActionArea area;
+        OutcomeKind kind;
     } steps[] = {
-        {"nothing chosen", [this] { model().quarantine().restore({}); }, true},
+        {"nothing chosen", [this] { model().quarantine().restore({}); }, ActionArea::quarantine,
+         OutcomeKind::notDone},
         {"a restore that works",
-         [this] { model().quarantine().restore({idOf("Downloads/a.bin")}); }, false},
-        {"an item that is not there", [this] { model().quarantine().restore({999}); }, true},
+         [this] { model().quarantine().restore({idOf("Downloads/a.bin")}); },
+         ActionArea::quarantine, OutcomeKind::done},
+        {"an item that is not there, its reason told under the sentence",
+         [this] { model().quarantine().restore({999}); }, ActionArea::quarantine,
+         OutcomeKind::notDone},
         {"a removal that works",
-         [this] { model().cleanup().removePaths({inHome("Downloads/a.bin")}, "Files"); }, false},
+         [this] { model().cleanup().removePaths({inHome("Downloads/a.bin")}, "Files"); },
+         ActionArea::disk, OutcomeKind::done},
         {"one of two put back",
          [this] {
              model().quarantine().restore({idOf("Downloads/b.bin"), 999});
          },
-         true},
+         ActionArea::quarantine, OutcomeKind::partlyDone},
         {"put back beside what took its place",
          [this] {
              writeFile("Downloads/a.bin", 10);
              model().quarantine().restore({idOf("Downloads/a.bin")});
          },
-         false},
+         ActionArea::quarantine, OutcomeKind::done},
     };
     for (const auto& step : steps) {
         step.act();
         finish();
-        EXPECT_EQ(model().outcomes().failed(ActionArea::cleanup), step.failed)
-            << step.what << ": " << *model().outcomes().messageOf(ActionArea::cleanup);
+        const LastAction* told = model().outcomes().of(step.area);
+        ASSERT_TRUE(told) << step.what;
+        EXPECT_EQ(told->kind, step.kind) << step.what << ": " << told->message;
     }
-    EXPECT_FALSE(model().outcomes().detailsOf(ActionArea::cleanup).empty())
+    EXPECT_FALSE(model().outcomes().detailsOf(ActionArea::quarantine).empty())
         << "the place it was put back is told";
 }
 
@@ -144,15 +153,77 @@ TEST_F(QuarantineActions, PuttingBackFoundItemsTellsHowEachEnded) {
     for (const auto& step : steps) {
         model().quarantine().restoreFound(step.keys, std::nullopt);
         finish();
-        ASSERT_TRUE(model().outcomes().messageOf(ActionArea::cleanup)) << step.what;
-        EXPECT_EQ(model().outcomes().failed(ActionArea::cleanup), step.failed)
-            << step.what << ": " << *model().outcomes().messageOf(ActionArea::cleanup);
+        ASSERT_TRUE(model().outcomes().messageOf(ActionArea::quarantine)) << step.what;
+        EXPECT_EQ(model().outcomes().failed(ActionArea::quarantine), step.failed)
+            << step.what << ": " << *model().outcomes().messageOf(ActionArea::quarantine);
         EXPECT_EQ(model().outcomes().lastActionMessage(),
-                  model().outcomes().messageOf(ActionArea::cleanup))
+                  model().outcomes().messageOf(ActionArea::quarantine))
             << step.what << ": the newest sentence of the run";
     }
     EXPECT_TRUE(existsInHome("Downloads/a.bin"));
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
+}
+
+// Items in the quarantine folder that its journal does not know (a zero-length or emptied
+// database) count wherever the quarantine is counted, as the command-line tool counts them,
+// and emptying the quarantine deletes them too.
+TEST_F(QuarantineActions, FoundItemsAreCountedAndEmptiedWithTheRest) {
+    const std::int64_t heldBefore = storage().executor->heldBytes();
+    ASSERT_GT(heldBefore, 0);
+    for (const bool zeroLength : {true, false}) {
+        SCOPED_TRACE(zeroLength ? "a zero-length database" : "an emptied journal");
+        if (!zeroLength) {
+            // The same items again, their rows then deleted.
+            model().quarantine().restoreFound({model().quarantine().foundInQuarantine()[0].key(),
+                                               model().quarantine().foundInQuarantine()[1].key()},
+                                              std::nullopt);
+            finish();
+            model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                          "Files");
+            finish();
+            ASSERT_EQ(quarantined().size(), 2u);
+        }
+        fixture.releaseModel();
+        if (zeroLength) {
+            for (const char* suffix : {"-wal", "-shm"}) {
+                std::filesystem::remove(fixture.paths.database().string() + suffix);
+            }
+            std::filesystem::resize_file(fixture.paths.database(), 0);
+        } else {
+            Database::open(fixture.paths.database())->execute("DELETE FROM q_items");
+        }
+        openedModel();
+        const QuarantineModel& quarantine = model().quarantine();
+        ASSERT_TRUE(quarantine.quarantine().empty());
+        ASSERT_EQ(quarantine.foundInQuarantine().size(), 2u);
+        std::int64_t foundBytes = 0;
+        for (const auto& item : quarantine.foundInQuarantine()) {
+            foundBytes += item.allocatedSize;
+        }
+        // The Disk screen's "… waits in the Quarantine", the sidebar's count and the
+        // Quarantine screen's Empty read these.
+        EXPECT_EQ(quarantine.quarantineBytes(), storage().executor->heldBytes());
+        EXPECT_EQ(quarantine.quarantineBytes(), foundBytes);
+        const QuarantineTotals totals = quarantine.quarantineTotals();
+        EXPECT_EQ(totals.count, 2);
+        EXPECT_EQ(totals.bytes, foundBytes);
+        EXPECT_EQ(totals.foundCount, 2);
+        EXPECT_EQ(totals.foundBytes, foundBytes);
+        if (zeroLength) {
+            continue;
+        }
+        model().quarantine().emptyQuarantine();
+        finish();
+        const LastAction* told = model().outcomes().of(ActionArea::quarantine);
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(told->message.starts_with("Permanently removed 2 quarantined items."))
+            << told->message;
+        EXPECT_EQ(told->kind, OutcomeKind::done);
+        EXPECT_TRUE(quarantine.foundInQuarantine().empty());
+        EXPECT_EQ(quarantine.quarantineTotals(), QuarantineTotals{});
+        EXPECT_EQ(storage().executor->heldBytes(), 0);
+        EXPECT_TRUE(storage().executor->unjournalledItems().empty());
+    }
 }
 
 TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
@@ -176,11 +247,11 @@ TEST_F(QuarantineActions, PurgeDeletesForGoodAndKeepsItsProgressUntilItEnds) {
 
     EXPECT_TRUE(model()
                     .outcomes()
-                    .messageOf(ActionArea::cleanup)
+                    .messageOf(ActionArea::quarantine)
                     ->starts_with("Permanently removed 1 quarantined item."))
-        << *model().outcomes().messageOf(ActionArea::cleanup);
-    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(
+        << *model().outcomes().messageOf(ActionArea::quarantine);
+    EXPECT_EQ(model().outcomes().detailsOf(ActionArea::quarantine).size(), 1u);
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::quarantine)[0].starts_with(
         "Could not remove item 777: "));
     EXPECT_FALSE(model().quarantine().purgeProgress()) << "late progress events are dropped";
     EXPECT_TRUE(model().quarantine().purging().empty());
@@ -195,31 +266,31 @@ TEST_F(QuarantineActions, EmptyingPurgesEveryListedItem) {
     finish();
     EXPECT_TRUE(model()
                     .outcomes()
-                    .messageOf(ActionArea::cleanup)
+                    .messageOf(ActionArea::quarantine)
                     ->starts_with("Permanently removed 2 quarantined items."));
     EXPECT_TRUE(model().quarantine().quarantine().empty());
     EXPECT_TRUE(quarantined().empty());
 
     model().quarantine().emptyQuarantine();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               "Nothing is selected in the quarantine.");
 }
 
 TEST_F(QuarantineActions, NothingChosenOrBusyIsSaidAndChangesNothing) {
     for (auto act : {+[](AppModel& model) { model.quarantine().restore({}); },
                      +[](AppModel& model) { model.quarantine().purge({}); }}) {
-        model().outcomes().tell(ActionArea::cleanup, "old", {"old"});
+        model().outcomes().tell(ActionArea::quarantine, "old", {"old"});
         act(model());
-        EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+        EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
                   "Nothing is selected in the quarantine.");
-        EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
+        EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::quarantine).empty());
     }
     inject(model().actionGate()).setWorking(true);
     model().quarantine().restore({idOf("Downloads/a.bin")});
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               RemovalText::hasToWait("Restoring"));
     model().quarantine().purge({idOf("Downloads/a.bin")});
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               RemovalText::hasToWait("Deleting from the quarantine"));
     EXPECT_TRUE(model().quarantine().restoring().empty());
     EXPECT_TRUE(model().quarantine().purging().empty());

@@ -39,10 +39,10 @@ protected:
         return ::lstat(inHome(relative).c_str(), &status) == 0;
     }
 
-    // Every sentence the Clean up area's outcome takes from now on, in order.
+    // Every outcome sentence told from now on, on whichever screen, in order.
     std::vector<std::string>& recordResults() {
         QObject::connect(&model().outcomes(), &OutcomeLog::lastActionsDidChange, [this] {
-            const auto result = model().outcomes().messageOf(ActionArea::cleanup);
+            const auto result = model().outcomes().lastActionMessage();
             if (result && (results.empty() || results.back() != *result)) {
                 results.push_back(*result);
             }

@@ -43,9 +43,9 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
         bytes += item.allocatedSize;
     }
     // The vanished path is neither counted nor reported.
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::disk),
               RemovalText::pathsMoved("Old downloads", 2, bytes));
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup).empty());
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::disk).empty());
     EXPECT_EQ(model().cleanup().removedPaths(),
               (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
     EXPECT_TRUE(model().cleanup().removingPaths().empty());
@@ -54,7 +54,8 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
     EXPECT_TRUE(model().cleanup().isRemoved(inHome("Downloads/old/x/y/z")));
     for (const ActionArea other :
-         {ActionArea::apps, ActionArea::activity, ActionArea::battery, ActionArea::general}) {
+         {ActionArea::cleanup, ActionArea::quarantine, ActionArea::apps, ActionArea::activity,
+          ActionArea::battery, ActionArea::general}) {
         EXPECT_FALSE(model().outcomes().lastActions().of(other))
             << "a path removal is told on its own area's screens only";
     }
@@ -64,13 +65,13 @@ TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {
     std::filesystem::create_directories(home() / "Documents");
     model().cleanup().removePaths({inHome("Documents")}, "Documents");
     finish();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::disk),
               RemovalText::pathsMoved("Documents", 0, std::nullopt));
-    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
+    ASSERT_EQ(model().outcomes().detailsOf(ActionArea::disk).size(), 1u);
     const std::string prefix = "Refused " + inHome("Documents") + ": ";
-    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::cleanup)[0].starts_with(prefix));
+    EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::disk)[0].starts_with(prefix));
     EXPECT_EQ(model().cleanup().rowProblems().at(inHome("Documents")),
-              model().outcomes().detailsOf(ActionArea::cleanup)[0].substr(prefix.size()));
+              model().outcomes().detailsOf(ActionArea::disk)[0].substr(prefix.size()));
     EXPECT_TRUE(model().cleanup().removedPaths().empty());
     EXPECT_TRUE(existsInHome("Documents"));
 }
@@ -103,11 +104,11 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     EXPECT_TRUE(model().cleanup().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
     EXPECT_FALSE(model().cleanup().isQueuedForRemoval(std::nullopt, std::nullopt));
     EXPECT_TRUE(model().cleanup().removingPaths().contains(inHome("Downloads/old")));
-    EXPECT_FALSE(model().outcomes().messageOf(ActionArea::cleanup))
+    EXPECT_FALSE(model().outcomes().messageOf(ActionArea::disk))
         << "a waiting request shows no message";
 
-    EXPECT_FALSE(model().actionGate().notBusy("Restoring"));
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_FALSE(model().actionGate().notBusy("Restoring", ActionArea::quarantine));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               RemovalText::hasToWait("Restoring"));
     EXPECT_EQ(model().outcomes().lastActionMessage(), RemovalText::hasToWait("Restoring"));
 

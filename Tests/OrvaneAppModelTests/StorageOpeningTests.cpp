@@ -247,7 +247,7 @@ TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     model().quarantine().restore({model().quarantine().quarantine().front().id});
     finish();
     EXPECT_EQ(model().quarantine().quarantine().size(), 1u);
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored 1 of 1 item.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), "Restored 1 of 1 item.");
     EXPECT_FALSE(index().loading());
 }
 

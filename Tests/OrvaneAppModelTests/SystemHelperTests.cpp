@@ -58,7 +58,7 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     EXPECT_EQ(model().quarantine().systemQuarantineBusy(), entry.id());
     EXPECT_EQ(model().actionGate().activity(), "Putting \u201cold.log\u201d back");
     settle();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/old.log.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), "Restored /var/log/old.log.");
     EXPECT_TRUE(existsInSystem("/var/log/old.log"));
     EXPECT_EQ(std::filesystem::file_size(systemRoot() + "/var/log/old.log"), 4096U);
     EXPECT_TRUE(model().quarantine().systemQuarantine().empty());
@@ -95,7 +95,7 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     // Put back through the prompt too.
     model().quarantine().restoreSystemItem(model().quarantine().systemQuarantine().front());
     settle();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "Restored /var/log/a.log.");
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), "Restored /var/log/a.log.");
     EXPECT_TRUE(existsInSystem("/var/log/a.log"));
 }
 
@@ -166,12 +166,12 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
     // The system quarantine's actions stop before the helper too, and free the row.
     const auto entry = entryOf("/var/log/a.log");
     model().quarantine().purgeSystemItem(entry);
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               "The audit log is unavailable, so nothing was deleted.");
     EXPECT_FALSE(model().quarantine().systemQuarantineBusy());
     EXPECT_FALSE(model().actionGate().working());
     model().quarantine().restoreSystemItem(entry);
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               "The audit log is unavailable, so nothing was restored.");
 
     // Installing the helper runs nothing as root either, and leaves the settings alone.
@@ -213,7 +213,8 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     held.release();
     settle();
 
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), SystemHelperText::emptied(total));
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
+              SystemHelperText::emptied(total));
     ASSERT_EQ(manifest().size(), 1U);
     EXPECT_EQ(manifest().front().original, "/var/log/late.log");
     EXPECT_EQ(model().quarantine().systemQuarantine(), manifest());
@@ -250,7 +251,7 @@ TEST_F(SystemHelperModelTest, AFailedPutBackIsReportedAndAudited) {
     const auto entry = entryOf("/var/log/a.log");
     model().quarantine().restoreSystemItem(entry);
     settle();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               "Could not restore /var/log/a.log: Cancelled at the administrator prompt.");
     const auto restores = audited("system-restore");
     ASSERT_EQ(restores.size(), 2U);
@@ -367,7 +368,7 @@ TEST_F(SystemHelperModelTest, AFailedInstallationTheUserAskedForIsToldAsAFailure
         ASSERT_FALSE(model().quarantine().helperBusy());
         const LastAction* told = model().outcomes().lastActions().of(ActionArea::general);
         ASSERT_NE(told, nullptr);
-        EXPECT_TRUE(told->problem);
+        EXPECT_TRUE(told->failed());
         EXPECT_EQ(told->message, SystemHelperText::notInstalled(reason));
         EXPECT_FALSE(model().quarantine().sysHelperInstalled());
         EXPECT_TRUE(model().settings().systemHelperDeclined);
@@ -392,7 +393,7 @@ TEST_F(SystemHelperModelTest, WithoutTheAdministratorPromptAnInstallationSaysSo)
         SystemHelperText::notInstalled(SystemHelperText::noAdministratorPrompt);
     EXPECT_EQ(model().outcomes().lastActionMessage(), sentence);
     ASSERT_NE(model().outcomes().lastActions().of(ActionArea::general), nullptr);
-    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->problem);
+    EXPECT_TRUE(model().outcomes().lastActions().of(ActionArea::general)->failed());
     EXPECT_EQ(sentence, "The System Data helper was not installed: The administrator prompt "
                         "(pkexec) is not installed. You can install it under Settings \u203a "
                         "System helper.");

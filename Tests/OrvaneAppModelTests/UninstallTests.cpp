@@ -405,7 +405,7 @@ TEST_F(UninstallTest, AMainDatabaseThatDoesNotOpenKeepsTheQuarantineWholeAndSays
                 ::testing::UnorderedElementsAre("the report", ::testing::StartsWith(file)));
     const auto* told = model().outcomes().lastActions().of(ActionArea::general);
     ASSERT_NE(told, nullptr);
-    EXPECT_TRUE(told->problem) << told->message;
+    EXPECT_TRUE(told->failed()) << told->message;
 }
 
 // The application quits after a complete uninstall; its shutdown must not bring the data
@@ -510,7 +510,7 @@ TEST_F(UninstallTest, ADismissedPromptIsToldAsAProblem) {
     ASSERT_NE(told, nullptr);
     EXPECT_EQ(told->message,
               "Uninstall cancelled at the administrator prompt. Nothing was removed.");
-    EXPECT_TRUE(told->problem);
+    EXPECT_TRUE(told->failed());
 }
 
 } // namespace

@@ -75,41 +75,63 @@ TEST(PagingRules, PagesAreClampedToTheLastAndNeverEmpty) {
 TEST(LastActionText, WorkingWinsThenTheOutcomeWithSixDetailsAtMost) {
     using Kind = LastActionBannerContent::Kind;
     const std::vector<std::string> nine{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    EXPECT_EQ(lastActionBanner(true, "Done", {}, true).kind, Kind::working);
-    EXPECT_EQ(lastActionBanner(false, std::string(), nine, false).kind, Kind::nothing);
-    EXPECT_EQ(lastActionBanner(false, std::nullopt, {}, true).kind, Kind::nothing);
-    EXPECT_EQ(lastActionBanner(false, "Done", nine, false).message, "Done\n1\n2\n3\n4\n5\n6");
+    EXPECT_EQ(lastActionBanner(true, "Done", {}, OutcomeKind::notDone).kind, Kind::working);
+    EXPECT_EQ(lastActionBanner(false, std::string(), nine, OutcomeKind::done).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, std::nullopt, {}, OutcomeKind::notDone).kind, Kind::nothing);
+    EXPECT_EQ(lastActionBanner(false, "Done", nine, OutcomeKind::done).message,
+              "Done\n1\n2\n3\n4\n5\n6");
 }
 
-// An outcome is titled and tinted by whether any part of the action failed: a success that
-// details what it did is still done, and a refusal or failure is never titled as done.
-TEST(LastActionText, AnOutcomeIsTitledByWhetherAnyPartFailed) {
+// An outcome is titled and tinted by how much of the action was done, never by whether its
+// sentence has lines under it: a success that details what it did is still done, an action
+// whose only item failed is not done even with a line that says why, and one that did part of
+// it is not everything.
+TEST(LastActionText, AnOutcomeIsTitledByHowMuchWasDone) {
     using Kind = LastActionBannerContent::Kind;
     const std::vector<std::string> refused{"Refused /a: protected"};
     const std::vector<std::string> systemItems{"2 system items moved to /var/lib/kestrin"};
     const struct {
         std::vector<std::string> details;
-        bool failed;
+        OutcomeKind kind;
         LastActionBannerContent content;
     } cases[] = {
-        {{}, false, {Kind::outcome, false, "Moved.", "Done"}},
+        {{}, OutcomeKind::done, {Kind::outcome, false, "Moved.", "Done"}},
         {systemItems,
-         false,
+         OutcomeKind::done,
          {Kind::outcome, false, "Moved.\n2 system items moved to /var/lib/kestrin", "Done"}},
         {refused,
-         true,
+         OutcomeKind::partlyDone,
          {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not everything was done"}},
-        {{}, true, {Kind::outcome, true, "Moved.", "Not done"}},
+        {refused,
+         OutcomeKind::notDone,
+         {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not done"}},
+        {{}, OutcomeKind::notDone, {Kind::outcome, true, "Moved.", "Not done"}},
+        {{}, OutcomeKind::partlyDone, {Kind::outcome, true, "Moved.", "Not everything was done"}},
     };
-    for (const auto& [details, failed, content] : cases) {
-        EXPECT_EQ(lastActionBanner(false, "Moved.", details, failed), content)
-            << details.size() << " details, failed " << failed;
+    for (const auto& [details, kind, content] : cases) {
+        EXPECT_EQ(lastActionBanner(false, "Moved.", details, kind), content)
+            << details.size() << " details, kind " << static_cast<int>(kind);
     }
     // One title rule on every screen and window.
-    EXPECT_EQ(outcomeLook(false, true), (OutcomeLook{"Done", false}));
-    EXPECT_EQ(outcomeLook(false, false), (OutcomeLook{"Done", false}));
-    EXPECT_EQ(outcomeLook(true, true), (OutcomeLook{"Not everything was done", true}));
-    EXPECT_EQ(outcomeLook(true, false), (OutcomeLook{"Not done", true}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::done), (OutcomeLook{"Done", false}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::partlyDone), (OutcomeLook{"Not everything was done", true}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::notDone), (OutcomeLook{"Not done", true}));
+}
+
+// The kind of an action over items, from what was done and what failed.
+TEST(LastActionText, AnActionOverItemsIsDoneInWholeInPartOrNotAtAll) {
+    const struct {
+        std::size_t done;
+        std::size_t failed;
+        OutcomeKind kind;
+    } cases[] = {
+        {1, 0, OutcomeKind::done},       {0, 0, OutcomeKind::done},
+        {0, 1, OutcomeKind::notDone},    {0, 3, OutcomeKind::notDone},
+        {1, 1, OutcomeKind::partlyDone}, {5, 2, OutcomeKind::partlyDone},
+    };
+    for (const auto& [done, failed, kind] : cases) {
+        EXPECT_EQ(outcomeOfItems(done, failed), kind) << done << " done, " << failed << " failed";
+    }
 }
 
 TEST(LastActionText, ARowProblemIsWordedAsARefusal) {

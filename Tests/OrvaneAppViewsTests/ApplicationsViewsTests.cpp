@@ -283,15 +283,20 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     EXPECT_EQ(banner.shown(), nullptr);
 
     model().outcomes().tell(ActionArea::apps, "Earlier.");
-    inject(model().actionGate()).setWorking(true);
+    inject(model().actionGate()).setWorking(true, ActionArea::cleanup);
+    settle();
+    EXPECT_NE(qobject_cast<design::NoticeView*>(banner.shown()), nullptr)
+        << "another screen's action runs there, and this screen keeps its own outcome";
+    inject(model().actionGate()).setWorking(false);
+    inject(model().actionGate()).setWorking(true, ActionArea::apps);
     settle();
     ASSERT_NE(banner.shown(), nullptr);
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown()), nullptr)
         << "only the working card";
 }
 
-// The banner titles an outcome by whether any part failed: a refusal from the model as not
-// done, a failure whose lines name what was left as not everything done, a success as done.
+// The banner titles an outcome by how much was done: a refusal from the model as not done, a
+// partial outcome as not everything done, a success as done.
 TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     LastActionBanner banner(model(), ActionArea::apps);
     const auto title = [&banner] {
@@ -311,10 +316,15 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
               design::NoticeKind::warning);
 
-    model().outcomes().tellProblem(ActionArea::apps, "Acme: 1 item moved.",
-                                   {"Refused a: protected"});
+    model().outcomes().tellOutcome(ActionArea::apps, "Acme: 1 item moved.",
+                                   {"Refused a: protected"}, OutcomeKind::partlyDone);
     settle();
     EXPECT_EQ(title(), "Not everything was done");
+    // Lines that say why the only item failed do not make it partly done.
+    model().outcomes().tellProblem(ActionArea::apps, "Acme: nothing moved.",
+                                   {"Refused a: protected"});
+    settle();
+    EXPECT_EQ(title(), "Not done");
     // A success is done, whatever lines tell what it did.
     model().outcomes().tell(ActionArea::apps, "Acme: 2 items moved.", {"1 system item moved."});
     settle();

@@ -434,17 +434,26 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
         state.busy.clear();
         state.message = "Archived 1 item.";
         state.details = {"a", "b", "c", "d", "e", "f", "g"};
+        state.outcome = OutcomeKind::partlyDone;
+        state.askedIn = ActionArea::disk;
         state.working = false;
     });
     inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
         state.message = "Compressed 1 item.";
+        state.askedIn = ActionArea::disk;
     });
     inject(model().cleanup()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
         problems[row.item.path] = "Not archived: Editor holds it open.";
     });
-    FileActionBanner banner(model().jobs(), [](const std::string&) {});
+    // Disk's jobs are told on Disk, never on Clean up.
+    FileActionBanner elsewhere(model().jobs(), ActionArea::cleanup, [](const std::string&) {});
+    EXPECT_EQ(elsewhere.archiveNotice(), nullptr);
+    EXPECT_EQ(elsewhere.compressNotice(), nullptr);
+    EXPECT_TRUE(elsewhere.isHidden());
+    FileActionBanner banner(model().jobs(), ActionArea::disk, [](const std::string&) {});
     ASSERT_NE(banner.archiveNotice(), nullptr);
     EXPECT_EQ(banner.archiveNotice()->kind(), design::NoticeKind::warning);
+    EXPECT_EQ(banner.archiveNotice()->titleLabel()->text(), "Not everything was done");
     EXPECT_EQ(banner.archiveNotice()->messageLabel()->text().count(QLatin1Char('\n')), 6);
     EXPECT_EQ(banner.archiveNotice()->actionButton(), nullptr) << "no archive file to show";
     ASSERT_NE(banner.compressNotice(), nullptr);

@@ -170,14 +170,14 @@ TEST(QuarantineText, Sentences) {
         {QuarantineText::subtitle({.foundCount = 1, .foundBytes = 0}),
          "1 item, " + Format::bytes(0) +
              " was found in the quarantine folder, not in its journal. It stays on this disk "
-             "until you put it back."},
+             "until you put it back or empty the quarantine."},
         {QuarantineText::subtitle({.journalUnread = true}),
          "The journal could not be read, so what the quarantine holds is not listed; it is kept "
          "as it is."},
         {QuarantineText::subtitle({.foundCount = 2, .foundBytes = 1'200'000'000}),
          "2 items, " + size12 +
              " were found in the quarantine folder, not in its journal. They stay on this disk "
-             "until you put them back."},
+             "until you put them back or empty the quarantine."},
         {QuarantineText::subtitle({.count = 1, .bytes = 0, .foundCount = 1, .foundBytes = 0}),
          "1 item, " + Format::bytes(0) +
              ". It stays on this disk, and can be put back, until you empty the quarantine. 1 "

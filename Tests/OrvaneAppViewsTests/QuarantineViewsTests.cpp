@@ -106,7 +106,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     ASSERT_NE(emptyButton, nullptr);
     EXPECT_EQ(emptyButton->look().label, design::Theme::bad) << "it destroys, so it reads red";
     EXPECT_EQ(view->resultNotice(), nullptr)
-        << "what was said before the screen opened is another screen's";
+        << "what was said before the screen opened is another screen's (Disk's removal)";
     auto* panel = view->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->dayHeadings(), std::vector<QString>{QStringLiteral("Today")});
@@ -140,9 +140,9 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     EXPECT_EQ(view->emptyButton(), nullptr);
     ASSERT_NE(view->panel()->emptyNotice(), nullptr);
 
-    // Dismissing the outcome clears it for every screen.
+    // Dismissing the outcome clears it.
     ASSERT_NE(view->resultNotice(), nullptr);
-    model().outcomes().dismiss(ActionArea::cleanup);
+    model().outcomes().dismiss(ActionArea::quarantine);
     settle();
     EXPECT_EQ(view->resultNotice(), nullptr);
 
@@ -342,7 +342,7 @@ TEST_F(QuarantineViews, TheSystemCardListsLargestFirstAndAsksBeforeDeleting) {
     ASSERT_NE(restore, nullptr);
     QTest::mouseClick(restore, Qt::LeftButton);
     settle();
-    EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
+    EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine),
               "Could not restore /var/log/a.log: The System Data helper is missing from this "
               "build.");
 }

@@ -2,17 +2,22 @@
 
 namespace orvane {
 
-// The areas whose screens tell the outcome of the user's last action there. The archive and
-// compression jobs keep theirs in their own job state.
+// Where the user asked for an action: the screen (or window) that tells its outcome, and no
+// other. The archive and compression jobs keep their outcome in their own job state, marked
+// with the area that asked.
 enum class ActionArea {
-    // Clean up, with the Disk and Quarantine screens.
     cleanup,
+    // Disk, with its category sheets and item details.
+    disk,
+    quarantine,
     apps,
     activity,
     battery,
     // What has no screen of its own (settings, keys, diagnostics, the system helper, hand-offs
-    // from the desktop): told on Home.
+    // from the desktop, Home's alerts): told on Home.
     general,
+    // The archive job window of a hand-off from the desktop, which shows its job itself.
+    archiveWindow,
 };
 
 } // namespace orvane

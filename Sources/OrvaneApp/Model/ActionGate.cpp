@@ -10,15 +10,16 @@ namespace orvane {
 ActionGate::ActionGate(OutcomeLog& outcomes, std::function<bool()> startWaiting)
     : outcomes_(outcomes), startWaiting_(std::move(startWaiting)) {}
 
-bool ActionGate::notBusy(const std::string& what) {
+bool ActionGate::notBusy(const std::string& what, ActionArea area) {
     if (!working_) {
         return true;
     }
-    outcomes_.tellProblem(ActionArea::cleanup, RemovalText::hasToWait(what));
+    outcomes_.tellProblem(area, RemovalText::hasToWait(what));
     return false;
 }
 
-void ActionGate::begin(std::string activity) {
+void ActionGate::begin(std::string activity, ActionArea area) {
+    askedIn_ = area;
     setActivity(std::move(activity));
     setWorking(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 
 #include <QObject>
@@ -26,14 +27,19 @@ class ActionGate : public QObject {
     ORVANE_OBSERVED_READONLY(std::optional<std::string>, activity, Activity, CompareEqual)
 
 public:
-    // Refusals are told in `outcomes`, on the Clean up screens; `startWaiting` starts the
-    // oldest waiting action, if any, and answers whether it started one.
+    // Refusals are told in `outcomes`; `startWaiting` starts the oldest waiting action, if
+    // any, and answers whether it started one.
     ActionGate(OutcomeLog& outcomes, std::function<bool()> startWaiting);
 
-    // True when no action runs; otherwise tells that `what` has to wait, and answers false.
-    bool notBusy(const std::string& what);
-    // An action starts; `activity` says what it does.
-    void begin(std::string activity);
+    // True when no action runs; otherwise tells `area`, which asked, that `what` has to wait,
+    // and answers false.
+    bool notBusy(const std::string& what, ActionArea area);
+    // An action asked for in `area` starts; `activity` says what it does.
+    void begin(std::string activity, ActionArea area);
+    // Where the running action was asked for; none while none runs.
+    std::optional<ActionArea> askedIn() const {
+        return working_ ? askedIn_ : std::optional<ActionArea>();
+    }
     // The running action ended: the gate opens and what waited starts. True when something
     // started.
     bool finish();
@@ -47,6 +53,7 @@ public:
 private:
     OutcomeLog& outcomes_;
     std::function<bool()> startWaiting_;
+    std::optional<ActionArea> askedIn_;
 };
 
 } // namespace orvane

@@ -13,7 +13,11 @@ class ActionGateInjection {
 public:
     explicit ActionGateInjection(ActionGate& gate) : gate_(gate) {}
 
-    void setWorking(bool value) { gate_.setWorking(value); }
+    // A running action is one asked for in `area`.
+    void setWorking(bool value, ActionArea area = ActionArea::cleanup) {
+        gate_.askedIn_ = area;
+        gate_.setWorking(value);
+    }
     void setActivity(const std::optional<std::string>& value) { gate_.setActivity(value); }
 
 private:

@@ -353,8 +353,9 @@ public:
     // to the Clean up area's `removePaths`. An application that does not quit is not removed. A
     // program of the user's own goes with its entry; a flatpak is uninstalled by flatpak (through
     // `services.host.tools`) before its data goes; a package or snap is left to its manager,
-    // with the sentence that says how it removes it.
-    void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force);
+    // with the sentence that says how it removes it. The outcome is told in `area`, which asked.
+    void removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force,
+                   ActionArea area = ActionArea::apps);
     // The pause between two checks of quitting processes.
     static constexpr std::chrono::milliseconds quitCheckPause{250};
     // How long flatpak may take to uninstall an application.
@@ -460,7 +461,8 @@ private:
     void continueAppQuit(std::shared_ptr<AppQuit> quit);
     // Runs flatpak's own uninstall of a confirmed flatpak application, then removes the
     // data chosen with it.
-    void uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data);
+    void uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data,
+                          ActionArea area);
     void finishAppQuit(const std::shared_ptr<AppQuit>& quit);
 
     // --- product uninstall ---

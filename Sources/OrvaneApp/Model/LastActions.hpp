@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/ActionArea.hpp"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,12 +10,25 @@
 
 namespace orvane {
 
-// One area's last outcome: a sentence, the lines that detail it, and whether it tells of a
-// refusal or failure, which is never shown as done.
+// How much of an action was done: all of it, some of it, or nothing (a refusal, a failure, or
+// every item of it failed). A refusal or failure is never told as done.
+enum class OutcomeKind { done, partlyDone, notDone };
+
+// The kind of an action over items, from how many were done and how many failed.
+constexpr OutcomeKind outcomeOfItems(std::size_t done, std::size_t failed) {
+    if (failed == 0) {
+        return OutcomeKind::done;
+    }
+    return done == 0 ? OutcomeKind::notDone : OutcomeKind::partlyDone;
+}
+
+// One area's last outcome: a sentence, the lines that detail it, and how much was done.
 struct LastAction {
     std::string message;
     std::vector<std::string> details;
-    bool problem = false;
+    OutcomeKind kind = OutcomeKind::done;
+
+    bool failed() const { return kind != OutcomeKind::done; }
 
     friend bool operator==(const LastAction&, const LastAction&) = default;
 };

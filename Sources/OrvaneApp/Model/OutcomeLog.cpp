@@ -6,20 +6,21 @@ namespace orvane {
 
 void OutcomeLog::tell(ActionArea area, const std::string& message,
                       std::vector<std::string> details) {
-    tellOutcome(area, message, std::move(details), false);
+    tellOutcome(area, message, std::move(details), OutcomeKind::done);
 }
 
 void OutcomeLog::tellProblem(ActionArea area, const std::string& message,
                              std::vector<std::string> details) {
-    tellOutcome(area, message, std::move(details), true);
+    tellOutcome(area, message, std::move(details), OutcomeKind::notDone);
 }
 
 void OutcomeLog::tellOutcome(ActionArea area, const std::string& message,
-                             std::vector<std::string> details, bool problem) {
-    mutateLastActions([&](LastActions& actions) {
-        actions.tell(area, {message, std::move(details), problem});
-    });
+                             std::vector<std::string> details, OutcomeKind kind) {
+    // The newest sentence first, so that whoever hears of the area's outcome reads both new.
     setLastActionMessage(message);
+    mutateLastActions([&](LastActions& actions) {
+        actions.tell(area, {message, std::move(details), kind});
+    });
 }
 
 void OutcomeLog::tellNewest(const std::string& message) {
@@ -43,7 +44,7 @@ std::vector<std::string> OutcomeLog::detailsOf(ActionArea area) const {
 
 bool OutcomeLog::failed(ActionArea area) const {
     const LastAction* action = of(area);
-    return action != nullptr && action->problem;
+    return action != nullptr && action->failed();
 }
 
 } // namespace orvane

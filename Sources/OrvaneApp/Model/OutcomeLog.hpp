@@ -10,11 +10,11 @@
 
 namespace orvane {
 
-// The one way the application tells how a user's action ended: each area keeps its last
-// outcome (`lastActions`), which the area's screens show until a newer action of the area
-// replaces it or the user dismisses it, and the newest sentence of any area is the log of this
-// run (`lastActionMessage`). Owned by `AppModel` and handed to what tells; lives on the GUI
-// thread. Screens read it and dismiss; only the model's operations tell.
+// The one way the application tells how a user's action ended: each area, the screen or window
+// that asked, keeps its last outcome (`lastActions`), which only that screen shows until a newer
+// action asked there replaces it or the user dismisses it, and the newest sentence of any area
+// is the log of this run (`lastActionMessage`). Owned by `AppModel` and handed to what tells; lives
+// on the GUI thread. Screens read it and dismiss; only the model's operations tell.
 class OutcomeLog : public QObject {
     Q_OBJECT
 
@@ -26,12 +26,12 @@ public:
     // `message` is the outcome of the user's last action in `area`, replacing the area's
     // earlier one, and the newest sentence of any area.
     void tell(ActionArea area, const std::string& message, std::vector<std::string> details = {});
-    // The same for an action that was refused or failed, in whole or in part.
+    // The same for an action that was refused or failed: nothing of it was done.
     void tellProblem(ActionArea area, const std::string& message,
                      std::vector<std::string> details = {});
-    // `tell` or `tellProblem`, as `problem` says.
+    // An outcome of the given kind: all, part or nothing of the action was done.
     void tellOutcome(ActionArea area, const std::string& message, std::vector<std::string> details,
-                     bool problem);
+                     OutcomeKind kind);
     // A sentence of a job that keeps its outcome in its own state (archive, compression): it
     // is only the newest of the run, no area's.
     void tellNewest(const std::string& message);
@@ -45,7 +45,7 @@ public:
         return lastActions_.messageOf(area);
     }
     std::vector<std::string> detailsOf(ActionArea area) const;
-    // Whether the area's outcome tells of a refusal or failure; false without one.
+    // Whether any part of the area's outcome was refused or failed; false without one.
     bool failed(ActionArea area) const;
 };
 

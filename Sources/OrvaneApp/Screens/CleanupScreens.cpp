@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
+#include "OrvaneApp/Screens/OutcomesOnEveryScreen.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupView.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
@@ -105,7 +106,10 @@ std::unique_ptr<QWidget> buildCleanupNotScanned() {
     return made;
 }
 
-std::unique_ptr<QWidget> buildCleanupRecommended() {
+namespace {
+
+// The recommended list after a scan; Clean up's own removal told, or every screen's outcome.
+std::unique_ptr<QWidget> recommended(bool everyScreen) {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
     inject(made->model().index()).setOverview(scannedHome(home));
@@ -132,10 +136,24 @@ std::unique_ptr<QWidget> buildCleanupRecommended() {
         asDownloadedInstaller(listed[5]);
         inject(made->model().cleanup()).setProposals(std::move(listed));
     }
-    made->model().outcomes().tell(ActionArea::cleanup,
-                                  "Moved 3 items to the quarantine (1.84 GB).");
+    if (everyScreen) {
+        tellOutcomesOnEveryScreen(made->model(), home);
+    } else {
+        made->model().outcomes().tell(ActionArea::cleanup,
+                                      "Moved 3 items to the quarantine (1.84 GB).");
+    }
     made->setScreen(new CleanupView(made->model(), CleanupLaunchPresets{}, noReveal));
     return made;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildCleanupRecommended() {
+    return recommended(false);
+}
+
+std::unique_ptr<QWidget> buildCleanupAmongOtherOutcomes() {
+    return recommended(true);
 }
 
 std::unique_ptr<QWidget> buildCleanupLongNames() {

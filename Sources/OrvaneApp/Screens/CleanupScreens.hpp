@@ -13,6 +13,8 @@ inline constexpr QSize cleanupSize{1300, 1700};
 
 std::unique_ptr<QWidget> buildCleanupNotScanned();
 std::unique_ptr<QWidget> buildCleanupRecommended();
+// The same list while every screen has an outcome of its own: Clean up shows only its own.
+std::unique_ptr<QWidget> buildCleanupAmongOtherOutcomes();
 std::unique_ptr<QWidget> buildCleanupYourCall();
 // Every candidate, one a 170-character file name deep in a folder.
 std::unique_ptr<QWidget> buildCleanupLongNames();

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
+#include "OrvaneApp/Screens/OutcomesOnEveryScreen.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
@@ -181,7 +182,7 @@ std::unique_ptr<QWidget> buildDiskScanning() {
 
 namespace {
 
-std::unique_ptr<QWidget> diskBrowser(bool longNames) {
+std::unique_ptr<QWidget> diskBrowser(bool longNames, bool everyScreen = false) {
     auto made = host();
     const std::string home = made->model().removalPolicy().home();
     // The archive job found mpv holding files of the fourth row open.
@@ -228,6 +229,9 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames) {
                 problems[path] = problem;
             }
         });
+    if (everyScreen) {
+        tellOutcomesOnEveryScreen(made->model(), home);
+    }
     made->setScreen(new StorageView(made->model(), noReveal));
     return made;
 }
@@ -240,6 +244,10 @@ std::unique_ptr<QWidget> buildDiskBrowser() {
 
 std::unique_ptr<QWidget> buildDiskBrowserLongNames() {
     return diskBrowser(true);
+}
+
+std::unique_ptr<QWidget> buildDiskAmongOtherOutcomes() {
+    return diskBrowser(false, true);
 }
 
 std::unique_ptr<QWidget> buildCategorySheet() {

@@ -20,6 +20,8 @@ std::unique_ptr<QWidget> buildCategorySheet();
 std::unique_ptr<QWidget> buildItemDetailSheet();
 // The browser and the sheet with a 170-character file name deep in a folder.
 std::unique_ptr<QWidget> buildDiskBrowserLongNames();
+// The browser while every screen has an outcome of its own: Disk shows only its own.
+std::unique_ptr<QWidget> buildDiskAmongOtherOutcomes();
 std::unique_ptr<QWidget> buildCategorySheetLongNames();
 
 } // namespace orvane::screens

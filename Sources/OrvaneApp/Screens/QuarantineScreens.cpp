@@ -1,6 +1,7 @@
 #include "OrvaneApp/Screens/QuarantineScreens.hpp"
 
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
@@ -100,9 +101,8 @@ std::unique_ptr<QWidget> buildQuarantineEmpty() {
 
 std::unique_ptr<QWidget> buildQuarantineOneItem() {
     auto host = hostWith({sampleItems()[1]}, {});
-    host->model().outcomes().tell(ActionArea::cleanup,
-                                  "Moved \u201cubuntu-24.04-desktop-amd64.iso\u201d to the "
-                                  "quarantine (6.11 GB). You can put it back from here.");
+    // The screen tells only what was asked for on it: one item of two put back.
+    host->model().outcomes().tell(ActionArea::quarantine, RemovalText::restored(1, 1, 0));
     return shown(std::move(host));
 }
 
@@ -110,7 +110,7 @@ std::unique_ptr<QWidget> buildQuarantineSystemEntries() {
     auto host = hostWith(sampleItems(), {}, [](AppModel& model) {
         inject(model.quarantine()).setSystemQuarantineBusy("20260314-082000/var/log/journal/old");
     });
-    inject(host->model().actionGate()).setWorking(true);
+    inject(host->model().actionGate()).setWorking(true, ActionArea::quarantine);
     inject(host->model().actionGate()).setActivity("Putting \u201cold\u201d back");
     return shown(std::move(host),
                  {entry("/var/cache/apt/archives/linux-firmware_20240318.deb", 356'000'000, hour),
@@ -153,6 +153,8 @@ std::unique_ptr<QWidget> buildQuarantineFound() {
         older.storedName = "3-old-notes.txt";
         older.allocatedSize = 24'000;
         inject(model.quarantine()).setFoundInQuarantine({recorded, older});
+        // What emptying frees holds them too, as the model reads it.
+        inject(model.quarantine()).setQuarantineBytes(recorded.allocatedSize + older.allocatedSize);
     }));
 }
 
@@ -169,7 +171,7 @@ std::unique_ptr<QWidget> buildQuarantinePurging() {
         inject(model.quarantine()).setPurgeProgress(progress);
         inject(model.quarantine()).setPurging({1, 3});
     });
-    inject(host->model().actionGate()).setWorking(true);
+    inject(host->model().actionGate()).setWorking(true, ActionArea::quarantine);
     inject(host->model().actionGate()).setActivity("Deleting 3 items permanently");
     return shown(std::move(host));
 }

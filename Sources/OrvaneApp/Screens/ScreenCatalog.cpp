@@ -286,6 +286,13 @@ const std::vector<ScreenRender>& screenRenders() {
          {1},
          true,
          showEverything},
+        // One outcome on each screen: each screen shows its own only.
+        {QStringLiteral("smallest-window"), QStringLiteral("cleanup-among-other-outcomes"),
+         smallestWindow, inWindow(buildCleanupAmongOtherOutcomes, AppSection::cleanup)},
+        {QStringLiteral("smallest-window"), QStringLiteral("disk-among-other-outcomes"),
+         smallestWindow, inWindow(buildDiskAmongOtherOutcomes, AppSection::disk)},
+        {QStringLiteral("smallest-window"), QStringLiteral("quarantine-found"), smallestWindow,
+         inWindow(buildQuarantineFound, AppSection::quarantine)},
         {QStringLiteral("smallest-window"), QStringLiteral("quarantine-long-names"), smallestWindow,
          inWindow(buildQuarantineLongNames, AppSection::quarantine)},
         {QStringLiteral("smallest-window"), QStringLiteral("quarantine-purging"), smallestWindow,

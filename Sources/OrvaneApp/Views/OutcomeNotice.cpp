@@ -8,7 +8,7 @@ namespace orvane {
 using namespace design;
 
 NoticeView::Content outcomeNotice(const LastAction& outcome, std::function<void()> dismiss) {
-    const auto banner = lastActionBanner(false, outcome.message, outcome.details, outcome.problem);
+    const auto banner = lastActionBanner(false, outcome.message, outcome.details, outcome.kind);
     NoticeView::Content content;
     content.kind = banner.warning ? NoticeKind::warning : NoticeKind::info;
     content.title = QString::fromStdString(banner.title);

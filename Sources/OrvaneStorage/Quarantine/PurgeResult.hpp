@@ -40,6 +40,10 @@ struct PurgeResult {
     }
 };
 
+// Two purges of one request as one (the journalled items, then those found without a row):
+// the ids of both, and the free space from before the first to after the last.
+PurgeResult combined(PurgeResult first, const PurgeResult& second);
+
 // The progress of a purge: one `Started` just before an item's removal and one `Finished`
 // just after it.
 namespace PurgeEvents {

@@ -61,7 +61,7 @@ void AppModel::quitApp(const std::string& name, ActionArea area) {
     outcomes_->tellOutcome(area,
                            accepted ? "Asked " + name + " to quit."
                                     : name + " did not accept the request to quit.",
-                           {}, !accepted);
+                           {}, accepted ? OutcomeKind::done : OutcomeKind::notDone);
 }
 
 } // namespace orvane

@@ -39,6 +39,8 @@ struct AppModel::AppQuit {
     bool force = false;
     std::string what;
     Date confirmedAt;
+    // Where the removal was asked for, which tells its outcome.
+    ActionArea area = ActionArea::apps;
     std::vector<ProcessIdentity> instances;
     Phase phase = Phase::instances;
     int checksLeft = 0;
@@ -79,16 +81,16 @@ std::optional<Refusal> refusalBeforeQuitting(const std::string& path, const std:
 
 } // namespace
 
-void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>& data,
-                         bool force) {
+void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>& data, bool force,
+                         ActionArea area) {
     if (app.installation && app.installation->kind == AppInstallKind::flatpak) {
-        uninstallFlatpak(app, data);
+        uninstallFlatpak(app, data, area);
         return;
     }
     if (app.installation && app.installation->kind != AppInstallKind::program) {
         // The package manager's files are never moved: the user is told how it removes them.
         const std::string sentence = RemovalText::removedByItsManager(app.name, *app.installation);
-        outcomes_->tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(area, sentence);
         return;
     }
     auto quit = std::make_shared<AppQuit>();
@@ -101,6 +103,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     quit->force = force;
     quit->what = data.empty() ? app.name : app.name + " and its data";
     quit->confirmedAt = clock_.now();
+    quit->area = area;
     quit->instances = processesRunningFrom({runsFrom});
     // The change texts name the application as the user knows it, not by the file names of
     // its program and desktop entry ("obsidian.desktop").
@@ -120,19 +123,19 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     }
     cleanup_->changeRowProblems(cleared);
     if (quit->instances.empty()) {
-        cleanup_->requestPathRemoval(paths, quit->what, quit->confirmedAt, ActionArea::apps);
+        cleanup_->requestPathRemoval(paths, quit->what, quit->confirmedAt, area);
         return;
     }
     // Nothing is stopped for a removal that the safety checks would refuse anyway.
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
         cleanup_->changeRowProblems({{app.path, refusal->message}});
-        outcomes_->tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(area, sentence);
         return;
     }
 
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
-    outcomes_->tell(ActionArea::apps, sentence + "\u2026");
+    outcomes_->tell(area, sentence + "\u2026");
     apps_->quitAsked(app.path);
     cleanup_->markRemoving(app.path);
     actionGate_->beginSideActivity(sentence);
@@ -183,8 +186,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
             continueAppQuit(std::move(quit));
             return;
         }
-        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt,
-                                     ActionArea::apps);
+        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
         return;
     case AppQuit::Phase::afterKill:
         if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
@@ -193,8 +195,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
         }
         // What still runs from the paths does not stop the removal; the executor's own checks
         // apply to the paths.
-        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt,
-                                     ActionArea::apps);
+        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
         return;
     }
 }
@@ -210,17 +211,18 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
             apps_->wouldNotQuit({quit->app, quit->data});
         }
         actionGate_->endSideActivity();
-        outcomes_->tellProblem(ActionArea::apps, sentence);
+        outcomes_->tellProblem(quit->area, sentence);
         return;
     }
-    outcomes_->dismiss(ActionArea::apps);
+    outcomes_->dismiss(quit->area);
     actionGate_->endSideActivity();
     quit->phase = AppQuit::Phase::processes;
     quit->checksLeft = processChecks;
     continueAppQuit(quit);
 }
 
-void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data) {
+void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::string>& data,
+                                ActionArea area) {
     auto command = removalCommand(*app.installation);
     if (!command) {
         return;
@@ -238,13 +240,13 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
     cleanup_->changeRowProblems({{path, std::nullopt}});
     cleanup_->markRemoving(path);
     actionGate_->beginSideActivity(sentence);
-    outcomes_->tell(ActionArea::apps, sentence + "\u2026");
+    outcomes_->tell(area, sentence + "\u2026");
     runThenApply(
         this,
         [tools = services_.host.tools, flatpak, arguments] {
             return tools(flatpak, arguments, flatpakTimeoutSeconds);
         },
-        [this, app, data, path, confirmedAt](std::optional<Tool::Result> result) {
+        [this, app, data, path, confirmedAt, area](std::optional<Tool::Result> result) {
             const bool uninstalled = result && result->status == 0 && !result->timedOut;
             const std::string sentence =
                 uninstalled ? RemovalText::uninstalled(app.name, *app.installation)
@@ -254,21 +256,21 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
             // The removal by flatpak ends here: its row is no longer busy.
             cleanup_->removingEnded(path, uninstalled ? std::nullopt : std::optional(sentence));
             actionGate_->endSideActivity();
-            outcomes_->tellOutcome(ActionArea::apps, sentence, {}, !uninstalled);
+            outcomes_->tellOutcome(area, sentence, {},
+                                   uninstalled ? OutcomeKind::done : OutcomeKind::notDone);
             if (!uninstalled) {
                 return;
             }
             // The data kept in ~/.var/app and elsewhere follows the user's choice.
             if (!data.empty()) {
-                cleanup_->requestPathRemoval(data, app.name + "'s data", confirmedAt,
-                                             ActionArea::apps);
+                cleanup_->requestPathRemoval(data, app.name + "'s data", confirmedAt, area);
             } else {
                 refreshStorage(false);
             }
         },
-        [this, path](const std::string& error) {
+        [this, path, area](const std::string& error) {
             cleanup_->removingEnded(path, error);
-            outcomes_->tellProblem(ActionArea::apps, error);
+            outcomes_->tellProblem(area, error);
         },
         storagePool_);
 }

@@ -281,9 +281,9 @@ public:
     // Moves the chosen `paths` into the quarantine under one confirmation, or queues them
     // while another action runs; `what` names them in the result sentence. Paths that only an
     // administrator may move take the administrator route. Nothing without the executor. The
-    // outcome is told on the screens of `area`.
+    // outcome is told on the screen of `area`, which asked.
     void removePaths(const std::vector<std::string>& paths, const std::string& what,
-                     ActionArea area = ActionArea::cleanup);
+                     ActionArea area = ActionArea::disk);
     // The same for a request the user confirmed at `confirmedAt` (an application's removal,
     // after its wait for the application to quit).
     void requestPathRemoval(const std::vector<std::string>& paths, const std::string& what,
@@ -294,8 +294,10 @@ public:
                 std::function<void(std::vector<DryRunEntry>)> done);
     // Moves the proposals reviewed on the review sheet, unless another action runs.
     void quarantineReviewed(const std::vector<CleanupProposal>& proposals);
-    // Queues one proposal (once) and starts the queue; `confirmed`: the user confirmed it.
-    void removeNow(const CleanupProposal& proposal, bool confirmed);
+    // Queues one proposal (once) and starts the queue; `confirmed`: the user confirmed it. The
+    // outcome is told in `area`, which asked; a batch holds the proposals of one area.
+    void removeNow(const CleanupProposal& proposal, bool confirmed,
+                   ActionArea area = ActionArea::cleanup);
     // Already moved away: a set of files by its id, anything else by its path.
     bool isGone(const CleanupProposal& proposal) const;
     // `path` or one of its folders was moved away.
@@ -395,18 +397,20 @@ private:
     bool confirmationExpired(Date confirmedAt) const;
     std::vector<ActionTarget> targets(const std::vector<CleanupProposal>& proposals) const;
     void quarantineProposals(const std::vector<CleanupProposal>& proposals,
-                             bool suggestedByAssistant, Date confirmedAt);
+                             bool suggestedByAssistant, Date confirmedAt, ActionArea area);
     // After the administrator route: moves the user items' targets with the executor.
     void moveProposalTargets(const std::vector<CleanupProposal>& proposals,
                              const std::vector<CleanupProposal>& userItems,
                              const std::vector<CleanupProposal>& adminItems,
                              const std::vector<ActionTarget>& made, bool suggestedByAssistant,
-                             Date confirmedAt, std::vector<std::string> adminLines);
+                             Date confirmedAt, ActionArea area,
+                             std::vector<std::string> adminLines);
     void reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
                                const std::vector<CleanupProposal>& adminItems,
-                               const std::vector<std::string>& adminLines,
+                               const std::vector<std::string>& adminLines, ActionArea area,
                                const CleanupBatchResult& batch);
-    // Starts the waiting proposals as one batch; true when it started one.
+    // Starts the waiting proposals of the oldest request's area as one batch; true when it
+    // started one.
     bool drainRemovalQueue();
 
     std::string home_;
@@ -429,8 +433,9 @@ private:
     // The identity each blocker had when it was found, and that of each process asked to stop.
     std::map<std::int32_t, ProcessIdentity> blockerIdentities_;
     std::map<std::int32_t, ProcessIdentity> stopIdentities_;
-    // When each queued proposal was confirmed, by id.
+    // When each queued proposal was confirmed, and where it was asked for, by id.
     std::map<std::string, Date> proposalConfirmedAt_;
+    std::map<std::string, ActionArea> proposalAskedIn_;
 };
 
 } // namespace orvane

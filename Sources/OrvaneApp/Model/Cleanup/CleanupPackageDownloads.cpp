@@ -40,11 +40,11 @@ void CleanupModel::measurePackageDownloads(bool force) {
 
 void CleanupModel::cleanPackageDownloads() {
     const std::string title(SystemData::packageDownloadsTitle);
-    if (cleaningPackageDownloads_ || !actionGate_.notBusy(title)) {
+    if (cleaningPackageDownloads_ || !actionGate_.notBusy(title, ActionArea::cleanup)) {
         return;
     }
     setCleaningPackageDownloads(true);
-    actionGate_.begin(PackageDownloadsText::activity);
+    actionGate_.begin(PackageDownloadsText::activity, ActionArea::cleanup);
     runThenApply(
         this,
         [client = surroundings_.systemHelperClient(), root = systemRoot_] {
@@ -67,7 +67,7 @@ void CleanupModel::cleanPackageDownloads() {
             setCleaningPackageDownloads(false);
             outcomes_.tellOutcome(ActionArea::cleanup,
                                   PackageDownloadsText::result(run.before, run.after, reason), {},
-                                  reason.has_value());
+                                  reason ? OutcomeKind::notDone : OutcomeKind::done);
             actionGate_.finish();
             measurePackageDownloads(true);
         },

@@ -124,7 +124,7 @@ void CleanupModel::startPathRemoval(std::vector<std::string> paths, std::string 
                                     Date confirmedAt, ActionArea area) {
     mutateRemovingPaths(
         [&paths](std::set<std::string>& busy) { busy.insert(paths.begin(), paths.end()); });
-    actionGate_.begin(RemovalText::movingPaths(what));
+    actionGate_.begin(RemovalText::movingPaths(what), area);
     const std::map<std::string, std::int64_t> knownSizes =
         ownSizesOf(paths, apps_.pathSizes(), apps_.graph().get());
     runThenApply(
@@ -232,9 +232,11 @@ void CleanupModel::reportPathRemoval(const std::vector<std::string>& requested,
         moved.empty() ? std::nullopt : std::optional<std::int64_t>(movedBytes);
     // Any item left in its place makes the outcome a failed one, however much else moved;
     // nothing moved while something was asked for is one too.
-    const bool anyFailed = !problems.empty() || goneAdminPaths.size() < adminPaths.size() ||
-                           (count == 0 && !requested.empty());
-    outcomes_.tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, anyFailed);
+    const std::size_t leftInPlace = problems.size() + (adminPaths.size() - goneAdminPaths.size());
+    const OutcomeKind kind = count == 0 && !requested.empty()
+                                 ? OutcomeKind::notDone
+                                 : outcomeOfItems(static_cast<std::size_t>(count), leftInPlace);
+    outcomes_.tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, kind);
     mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
         for (auto& [path, problem] : problems) {
             rows[path] = problem;

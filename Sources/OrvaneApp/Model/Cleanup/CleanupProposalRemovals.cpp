@@ -62,17 +62,18 @@ void CleanupModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
 }
 
 void CleanupModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
-    if (!actionGate_.notBusy("Cleaning up")) {
+    if (!actionGate_.notBusy("Cleaning up", ActionArea::cleanup)) {
         return;
     }
     std::vector<CleanupProposal> remaining;
     std::copy_if(proposals.begin(), proposals.end(), std::back_inserter(remaining),
                  [this](const CleanupProposal& proposal) { return !isGone(proposal); });
-    quarantineProposals(remaining, false, clock_.now());
+    quarantineProposals(remaining, false, clock_.now(), ActionArea::cleanup);
 }
 
 void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& proposals,
-                                       bool suggestedByAssistant, Date confirmedAt) {
+                                       bool suggestedByAssistant, Date confirmedAt,
+                                       ActionArea area) {
     const bool executorOpen = surroundings_.executor() != nullptr;
     if (!executorOpen || proposals.empty()) {
         mutateRemoving([&proposals](std::set<std::string>& busy) {
@@ -81,7 +82,7 @@ void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& propo
             }
         });
         if (!executorOpen) {
-            outcomes_.tellProblem(ActionArea::cleanup,
+            outcomes_.tellProblem(area,
                                   "Cleanup is unavailable: the quarantine could not be opened.");
         }
         return;
@@ -97,16 +98,17 @@ void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& propo
             busy.insert(proposal.id);
         }
     });
-    actionGate_.begin(RemovalText::movingProposals(proposals.size(), proposals.front().title));
+    actionGate_.begin(RemovalText::movingProposals(proposals.size(), proposals.front().title),
+                      area);
 
     std::vector<std::string> adminPaths;
     for (const auto& item : adminItems) {
         adminPaths.push_back(item.path);
     }
     auto moveUserItems = [this, proposals, userItems, adminItems, made, suggestedByAssistant,
-                          confirmedAt](std::vector<std::string> adminLines) {
+                          confirmedAt, area](std::vector<std::string> adminLines) {
         moveProposalTargets(proposals, userItems, adminItems, made, suggestedByAssistant,
-                            confirmedAt, std::move(adminLines));
+                            confirmedAt, area, std::move(adminLines));
     };
     if (adminPaths.empty()) {
         moveUserItems({});
@@ -119,7 +121,7 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
                                        const std::vector<CleanupProposal>& userItems,
                                        const std::vector<CleanupProposal>& adminItems,
                                        const std::vector<ActionTarget>& made,
-                                       bool suggestedByAssistant, Date confirmedAt,
+                                       bool suggestedByAssistant, Date confirmedAt, ActionArea area,
                                        std::vector<std::string> adminLines) {
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
                                           suggestedByAssistant, confirmedAt);
@@ -131,8 +133,8 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
             stopUnits(executor->dryRun(made));
             return executor->quarantine(made, authorization);
         },
-        [this, userItems, adminItems, adminLines, proposals](CleanupBatchResult batch) {
-            reportProposalRemoval(userItems, adminItems, adminLines, batch);
+        [this, userItems, adminItems, adminLines, proposals, area](CleanupBatchResult batch) {
+            reportProposalRemoval(userItems, adminItems, adminLines, area, batch);
             std::vector<std::string> ids;
             for (const auto& proposal : proposals) {
                 ids.push_back(proposal.id);
@@ -155,8 +157,8 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
             }
             Q_EMIT proposalsRemoved(userPaths, startedNext);
         },
-        [this, proposals](const std::string& error) {
-            outcomes_.tellProblem(ActionArea::cleanup, "Cleaning up: " + error);
+        [this, proposals, area](const std::string& error) {
+            outcomes_.tellProblem(area, "Cleaning up: " + error);
             mutateRemoving([&proposals](std::set<std::string>& busy) {
                 for (const auto& proposal : proposals) {
                     busy.erase(proposal.id);
@@ -170,7 +172,7 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
 void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
                                          const std::vector<CleanupProposal>& adminItems,
                                          const std::vector<std::string>& adminLines,
-                                         const CleanupBatchResult& batch) {
+                                         ActionArea area, const CleanupBatchResult& batch) {
     std::vector<std::string> details;
     std::vector<std::pair<std::string, std::string>> problems;
     std::set<std::string> moved;
@@ -204,13 +206,14 @@ void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& use
     allDetails.insert(allDetails.end(), details.begin(), details.end());
 
     // A system item the helper left in its place failed, whatever the helper's lines say.
-    const bool adminFailed =
-        std::any_of(adminItems.begin(), adminItems.end(), [](const CleanupProposal& item) {
+    const auto adminFailed = static_cast<std::size_t>(
+        std::count_if(adminItems.begin(), adminItems.end(), [](const CleanupProposal& item) {
             return !item.path.starts_with("/.snapshot/") &&
                    platform::SystemFiles::entryExists(item.path);
-        });
-    outcomes_.tellOutcome(ActionArea::cleanup, result, std::move(allDetails),
-                          !problems.empty() || adminFailed);
+        }));
+    outcomes_.tellOutcome(area, result, std::move(allDetails),
+                          outcomeOfItems(moved.size() + adminItems.size() - adminFailed,
+                                         problems.size() + adminFailed));
     mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
         for (const auto& [path, problem] : problems) {
             rows[path] = problem;
@@ -245,11 +248,12 @@ void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& use
     });
 }
 
-void CleanupModel::removeNow(const CleanupProposal& proposal, bool confirmed) {
+void CleanupModel::removeNow(const CleanupProposal& proposal, bool confirmed, ActionArea area) {
     if (removing_.contains(proposal.id)) {
         return;
     }
     proposalConfirmedAt_[proposal.id] = clock_.now();
+    proposalAskedIn_[proposal.id] = area;
     mutateRowProblems([&proposal](std::map<std::string, std::string>& problems) {
         problems.erase(proposal.path);
     });
@@ -266,10 +270,22 @@ bool CleanupModel::drainRemovalQueue() {
     if (actionGate_.working() || removalQueue_.empty()) {
         return false;
     }
+    const auto askedIn = [this](const CleanupProposal& proposal) {
+        const auto found = proposalAskedIn_.find(proposal.id);
+        return found != proposalAskedIn_.end() ? found->second : ActionArea::cleanup;
+    };
+    // One batch tells one screen; proposals asked for elsewhere wait for the next batch.
+    const ActionArea area = askedIn(removalQueue_.front());
+    std::vector<CleanupProposal> later;
     std::vector<CleanupProposal> fresh;
     std::vector<CleanupProposal> expired;
     std::optional<Date> earliest;
     for (const auto& proposal : removalQueue_) {
+        if (askedIn(proposal) != area) {
+            later.push_back(proposal);
+            continue;
+        }
+        proposalAskedIn_.erase(proposal.id);
         const auto found = proposalConfirmedAt_.find(proposal.id);
         const Date confirmedAt = found != proposalConfirmedAt_.end() ? found->second : clock_.now();
         proposalConfirmedAt_.erase(proposal.id);
@@ -283,7 +299,7 @@ bool CleanupModel::drainRemovalQueue() {
         }
         fresh.push_back(proposal);
     }
-    mutateRemovalQueue([](std::vector<CleanupProposal>& queue) { queue.clear(); });
+    mutateRemovalQueue([&later](std::vector<CleanupProposal>& queue) { queue = later; });
     if (!expired.empty()) {
         mutateRemoving([&expired](std::set<std::string>& busy) {
             for (const auto& proposal : expired) {
@@ -297,15 +313,16 @@ bool CleanupModel::drainRemovalQueue() {
         });
     }
     if (!expired.empty()) {
-        outcomes_.tellProblem(ActionArea::cleanup,
+        outcomes_.tellProblem(area,
                               RemovalText::confirmationExpired(
                                   expired.size() == 1 ? expired.front().title
                                                       : std::to_string(expired.size()) + " items"));
     }
     if (fresh.empty()) {
-        return false;
+        // Only expired requests of that area: the next area's may start.
+        return !removalQueue_.empty() && drainRemovalQueue();
     }
-    quarantineProposals(fresh, false, *earliest);
+    quarantineProposals(fresh, false, *earliest, area);
     return true;
 }
 

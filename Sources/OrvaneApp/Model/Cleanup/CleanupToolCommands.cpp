@@ -64,12 +64,12 @@ void CleanupModel::runNativeCommand(NativeCommandID id) {
     const std::string title = NativeCommand::of(id).title;
     // A confirmed command is never dropped in silence: while another action runs it is
     // refused with the sentence every refused action gets.
-    if (!actionGate_.notBusy(title)) {
+    if (!actionGate_.notBusy(title, ActionArea::cleanup)) {
         return;
     }
     const UserAuthorization authorization(NativeCommandRunner::scope(id), false, clock_.now());
     setRunningNative(id);
-    actionGate_.begin("Running " + title);
+    actionGate_.begin("Running " + title, ActionArea::cleanup);
     const auto finish = [this] {
         actionGate_.finish();
         measureToolCleanups(true);
@@ -85,7 +85,9 @@ void CleanupModel::runNativeCommand(NativeCommandID id) {
             }
             outcomes_.tellOutcome(ActionArea::cleanup,
                                   RemovalText::toolRun(title, result.exitStatus, result.recovered),
-                                  std::move(details), result.exitStatus != 0);
+                                  std::move(details),
+                                  result.exitStatus != 0 ? OutcomeKind::notDone
+                                                         : OutcomeKind::done);
             finish();
         },
         [this, finish](const std::string& error) {

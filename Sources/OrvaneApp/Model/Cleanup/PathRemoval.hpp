@@ -16,7 +16,7 @@ struct PathRemoval {
     // When the user asked for it: its confirmation dates from then.
     Date confirmedAt;
     // The area whose screen tells the outcome.
-    ActionArea area = ActionArea::cleanup;
+    ActionArea area = ActionArea::disk;
 
     friend bool operator==(const PathRemoval&, const PathRemoval&) = default;
 };

@@ -144,7 +144,7 @@ void JobsModel::checkQuitWait(std::shared_ptr<QuitWait> wait) {
             job.forceNeeded.erase(path);
         });
         Q_EMIT rowProblemsChanged({{path, std::nullopt}});
-        archive({path});
+        archive({path}, archiveJob_.askedIn);
         return;
     }
     std::vector<OpenFiles::Holder> stillRunning;

@@ -93,7 +93,7 @@ struct JobsModel::ArchiveRun {
     bool stopped = false;
 };
 
-void JobsModel::archive(const std::vector<std::string>& paths) {
+void JobsModel::archive(const std::vector<std::string>& paths, ActionArea area) {
     const auto requested = ArchiveJobText::distinct(paths);
     const auto policy = removalPolicy_().refusalMessages();
     std::vector<std::string> refusalLines;
@@ -107,10 +107,13 @@ void JobsModel::archive(const std::vector<std::string>& paths) {
             admitted.push_back(path);
         }
     }
-    const auto answer = [this](std::string message, std::vector<std::string> details) {
+    // Nothing of a request that is only answered was done.
+    const auto answer = [this, area](std::string message, std::vector<std::string> details) {
         mutateArchiveJob([&](ArchiveState& job) {
             job.message = message;
             job.details = std::move(details);
+            job.outcome = OutcomeKind::notDone;
+            job.askedIn = area;
         });
         outcomes_.tellNewest(message);
     };
@@ -170,6 +173,7 @@ void JobsModel::archive(const std::vector<std::string>& paths) {
             next.forceNeeded.erase(path);
         }
         next.count = static_cast<int>(admitted.size());
+        next.askedIn = area;
         job = std::move(next);
     });
     // One snapshot of the open files serves every item of the job.
@@ -300,6 +304,9 @@ void JobsModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
                            run->details.begin() +
                                static_cast<std::ptrdiff_t>(
                                    std::min(run->details.size(), ArchiveState::maxDetails)));
+        // An item skipped by a stop was not done either.
+        job.outcome =
+            outcomeOfItems(run->results.size(), run->details.size() + (run->stopped ? 1 : 0));
         job.lastArchive = run->results.empty()
                               ? std::nullopt
                               : std::optional<std::string>(run->results.back().archive);

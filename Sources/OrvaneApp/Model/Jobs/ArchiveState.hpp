@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
@@ -36,6 +37,10 @@ struct ArchiveState {
     std::optional<std::string> message;
     // At most `maxDetails`, in the order they arose.
     std::vector<std::string> details;
+    // How much of what `message` tells was done.
+    OutcomeKind outcome = OutcomeKind::done;
+    // Where the request `message` answers was made: only that screen (or window) tells it.
+    ActionArea askedIn = ActionArea::disk;
     std::optional<std::string> lastArchive;
     // By item path: the processes that held files in it open when it was last tried.
     std::map<std::string, std::vector<OpenFiles::Holder>> blockers;

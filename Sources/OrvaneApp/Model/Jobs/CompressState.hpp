@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneStorage/Compression/CompressionDecline.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 
@@ -31,6 +32,10 @@ struct CompressState {
     bool stopping = false;
     std::optional<std::string> message;
     std::vector<std::string> details;
+    // How much of what `message` tells was done.
+    OutcomeKind outcome = OutcomeKind::done;
+    // Where the request `message` answers was made: only that screen tells it.
+    ActionArea askedIn = ActionArea::disk;
     // Admitted paths not yet finished.
     std::set<std::string> busy;
     // The running job is an undo job.

@@ -94,7 +94,7 @@ std::string JobsModel::compressionDeclinesPath() const {
     return (dataFolder_ / "compress-declined.json").string();
 }
 
-void JobsModel::compress(const std::vector<std::string>& paths) {
+void JobsModel::compress(const std::vector<std::string>& paths, ActionArea area) {
     // A path named twice is compressed once: its second pass would only pass over its files.
     const auto requested = ArchiveJobText::distinct(paths);
     std::vector<std::string> refusalLines;
@@ -110,8 +110,13 @@ void JobsModel::compress(const std::vector<std::string>& paths) {
             admitted.push_back(path);
         }
     }
-    const auto answer = [this](const std::string& message) {
-        mutateCompressionJob([&](CompressState& job) { job.message = message; });
+    // Nothing of a request that is only answered was done.
+    const auto answer = [this, area](const std::string& message) {
+        mutateCompressionJob([&](CompressState& job) {
+            job.message = message;
+            job.outcome = OutcomeKind::notDone;
+            job.askedIn = area;
+        });
         outcomes_.tellNewest(message);
     };
     if (admitted.empty()) {
@@ -151,6 +156,7 @@ void JobsModel::compress(const std::vector<std::string>& paths) {
         job.filesTotal = 0;
         job.stopping = false;
         job.message.reset();
+        job.askedIn = area;
         job.stop = run->stop;
     });
     runThenApply(
@@ -267,9 +273,18 @@ void JobsModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
             if (totals.stopped) {
                 detail += ", stopped by the user";
             }
+            // Notes and files left as they are beside compressed ones are not failures; a stop
+            // leaves items not done, and a job that compressed nothing did nothing.
+            const OutcomeKind outcome =
+                totals.compressed < 1
+                    ? OutcomeKind::notDone
+                    : outcomeOfItems(static_cast<std::size_t>(totals.compressed),
+                                     run->refusalLines.size() + totals.failed.size() +
+                                         (totals.stopped ? 1 : 0));
             mutateCompressionJob([&](CompressState& job) {
                 job.message = message;
                 job.details = std::move(details);
+                job.outcome = outcome;
             });
             outcomes_.tellNewest(message);
             audit_->record(
@@ -287,7 +302,7 @@ void JobsModel::endCompressionJob(std::shared_ptr<CompressionRun> run) {
         warnOfFailedWork, pool_);
 }
 
-void JobsModel::undoCompression(const std::vector<std::string>& paths) {
+void JobsModel::undoCompression(const std::vector<std::string>& paths, ActionArea area) {
     if (paths.empty() || compressionJob_.working) {
         return;
     }
@@ -299,8 +314,11 @@ void JobsModel::undoCompression(const std::vector<std::string>& paths) {
                                .outcome = AuditOutcome::started,
                                .detail = std::to_string(requested.size()) + " file(s)"});
     } catch (const std::exception&) {
-        mutateCompressionJob(
-            [](CompressState& job) { job.message = CompressionJobText::undoAuditUnwritable; });
+        mutateCompressionJob([area](CompressState& job) {
+            job.message = CompressionJobText::undoAuditUnwritable;
+            job.outcome = OutcomeKind::notDone;
+            job.askedIn = area;
+        });
         return;
     }
     auto run = std::make_shared<UndoRun>();
@@ -309,6 +327,7 @@ void JobsModel::undoCompression(const std::vector<std::string>& paths) {
     mutateCompressionJob([&](CompressState& job) {
         job.working = true;
         job.undoing = true;
+        job.askedIn = area;
         job.busy.insert(requested.begin(), requested.end());
         job.done = 0;
         job.total = static_cast<int>(requested.size());
@@ -358,6 +377,7 @@ void JobsModel::endUndoJob(std::shared_ptr<UndoRun> run) {
                 job.message =
                     CompressionJobText::undoMessage(run->undone.size(), run->failures.size());
                 job.details = run->failures;
+                job.outcome = outcomeOfItems(run->undone.size(), run->failures.size());
             });
             audit_->record(
                 {.actor = AuditActor::user,

@@ -62,8 +62,8 @@ public:
 
     // --- Archive ---
     // Packs each admitted item into a ".zrk" archive beside it, checks it and removes the item.
-    // A path named twice is archived once.
-    void archive(const std::vector<std::string>& paths);
+    // A path named twice is archived once. The outcome is `area`'s, which asked.
+    void archive(const std::vector<std::string>& paths, ActionArea area = ActionArea::disk);
     // Asks the running archive job to stop: the current item ends as the library decides, the
     // rest are skipped. Nothing without a running job.
     void stopArchiving();
@@ -78,13 +78,14 @@ public:
     static constexpr int quitPauses = 50;
 
     // --- Compression ---
-    // Compresses each admitted item in place (btrfs transparent compression).
-    void compress(const std::vector<std::string>& paths);
+    // Compresses each admitted item in place (btrfs transparent compression). The outcome is
+    // `area`'s, which asked.
+    void compress(const std::vector<std::string>& paths, ActionArea area = ActionArea::disk);
     // Stops the running compression job before its next file.
     void stopCompressing();
     // Rewrites the files uncompressed; files another process holds open are left as they are.
-    // Dropped without a word while a compression or undo job runs.
-    void undoCompression(const std::vector<std::string>& paths);
+    // Dropped without a word while a compression or undo job runs. The outcome is `area`'s.
+    void undoCompression(const std::vector<std::string>& paths, ActionArea area = ActionArea::disk);
     // The user has read the last compression request's outcome.
     void dismissCompressionOutcome();
     // Whether the screens offer in-place compression for `path` of `category`: the advice,

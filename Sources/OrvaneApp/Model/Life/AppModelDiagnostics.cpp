@@ -105,7 +105,9 @@ void AppModel::deleteAllLocalData() {
     if (!failures.empty()) {
         message += " Could not delete " + joined(failures, "; ") + ".";
     }
-    outcomes_->tellOutcome(ActionArea::general, message, {}, !failures.empty());
+    // The rest was deleted all the same.
+    outcomes_->tellOutcome(ActionArea::general, message, {},
+                           failures.empty() ? OutcomeKind::done : OutcomeKind::partlyDone);
 }
 
 } // namespace orvane

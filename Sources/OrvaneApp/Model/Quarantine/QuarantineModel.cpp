@@ -7,6 +7,7 @@
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvane {
@@ -52,7 +53,13 @@ void QuarantineModel::recoverInterrupted() {
 
 QuarantineTotals QuarantineModel::quarantineTotals() const {
     QuarantineTotals totals;
-    totals.count = static_cast<std::int64_t>(quarantine_.size() + systemQuarantine_.size());
+    totals.foundCount = static_cast<std::int64_t>(foundInQuarantine_.size());
+    for (const auto& item : foundInQuarantine_) {
+        totals.foundBytes += std::max<std::int64_t>(item.allocatedSize, 0);
+    }
+    totals.count = static_cast<std::int64_t>(quarantine_.size() + systemQuarantine_.size()) +
+                   totals.foundCount;
+    // `quarantineBytes` holds what emptying the user quarantine frees, found items included.
     totals.bytes = quarantineBytes_;
     for (const auto& entry : systemQuarantine_) {
         totals.bytes += entry.bytes;

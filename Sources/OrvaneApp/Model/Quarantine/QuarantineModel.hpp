@@ -121,7 +121,8 @@ public:
     void showLists(QuarantineLists lists);
 
     // --- The user's actions ---
-    // Puts quarantined items back, deletes them for good, or deletes every listed one.
+    // Puts quarantined items back, deletes them for good, or deletes every listed one, those
+    // found without a journal row included.
     void restore(const std::vector<std::int64_t>& itemIDs);
     void purge(const std::vector<std::int64_t>& itemIDs);
     void emptyQuarantine();
@@ -129,7 +130,8 @@ public:
     // came from, or into `intoFolder` when given.
     void restoreFound(const std::vector<std::string>& keys,
                       const std::optional<std::string>& intoFolder);
-    // What the user and the system quarantine hold together, from the current state.
+    // What the user and the system quarantine hold together, from the current state: the
+    // items found without a journal row count as everything else does.
     QuarantineTotals quarantineTotals() const;
 
     // --- The system quarantine ---
@@ -188,6 +190,10 @@ private:
     void finishRestore(const std::vector<std::int64_t>& itemIDs,
                        const std::vector<std::string>& originalPaths,
                        const std::vector<RestoreResult>& results);
+    // Deletes the journalled `itemIDs` and the found items of `foundKeys` for good, as one
+    // action.
+    void purgeItems(const std::vector<std::int64_t>& itemIDs,
+                    const std::vector<std::string>& foundKeys);
     void finishPurge(const std::vector<std::int64_t>& itemIDs, const PurgeResult& result);
     void applyPurgeEvent(const PurgeEvent& event);
 

@@ -28,10 +28,10 @@ bool contains(const std::vector<std::int64_t>& ids, std::int64_t id) {
 
 void QuarantineModel::restore(const std::vector<std::int64_t>& itemIDs) {
     if (itemIDs.empty()) {
-        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_.tellProblem(ActionArea::quarantine, nothingSelected);
         return;
     }
-    if (!executor_ || !actionGate_.notBusy("Restoring")) {
+    if (!executor_ || !actionGate_.notBusy("Restoring", ActionArea::quarantine)) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForRestore(itemIDs), false,
@@ -45,10 +45,12 @@ void QuarantineModel::restore(const std::vector<std::int64_t>& itemIDs) {
     Q_EMIT restoreStarting(originalPaths);
     mutateRestoring(
         [&itemIDs](std::set<std::int64_t>& ids) { ids.insert(itemIDs.begin(), itemIDs.end()); });
-    actionGate_.begin(RemovalText::puttingBack(
-        itemIDs.size(), originalPaths.empty()
-                            ? std::nullopt
-                            : std::optional(PathUtil::lastComponent(originalPaths.front()))));
+    actionGate_.begin(
+        RemovalText::puttingBack(
+            itemIDs.size(), originalPaths.empty()
+                                ? std::nullopt
+                                : std::optional(PathUtil::lastComponent(originalPaths.front()))),
+        ActionArea::quarantine);
     runThenApply(
         this,
         [executor = executor_, itemIDs, authorization] {
@@ -86,9 +88,9 @@ void QuarantineModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
         }
     }
     // An item put back beside its original was restored; only an error is a failure.
-    outcomes_.tellOutcome(ActionArea::cleanup,
-                          RemovalText::restored(restoredCount, results.size(), conflicts),
-                          std::move(details), restoredCount < results.size());
+    outcomes_.tellOutcome(
+        ActionArea::quarantine, RemovalText::restored(restoredCount, results.size(), conflicts),
+        std::move(details), outcomeOfItems(restoredCount, results.size() - restoredCount));
     mutateRestoring([&itemIDs](std::set<std::int64_t>& ids) {
         for (const auto id : itemIDs) {
             ids.erase(id);
@@ -101,10 +103,10 @@ void QuarantineModel::finishRestore(const std::vector<std::int64_t>& itemIDs,
 void QuarantineModel::restoreFound(const std::vector<std::string>& keys,
                                    const std::optional<std::string>& intoFolder) {
     if (keys.empty()) {
-        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
+        outcomes_.tellProblem(ActionArea::quarantine, nothingSelected);
         return;
     }
-    if (!executor_ || !actionGate_.notBusy("Restoring")) {
+    if (!executor_ || !actionGate_.notBusy("Restoring", ActionArea::quarantine)) {
         return;
     }
     const UserAuthorization authorization(
@@ -116,9 +118,11 @@ void QuarantineModel::restoreFound(const std::vector<std::string>& keys,
                                         : item.originalPath.value_or(item.restoreName()));
         }
     }
-    actionGate_.begin(RemovalText::puttingBack(
-        keys.size(),
-        places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front()))));
+    actionGate_.begin(
+        RemovalText::puttingBack(
+            keys.size(),
+            places.empty() ? std::nullopt : std::optional(PathUtil::lastComponent(places.front()))),
+        ActionArea::quarantine);
     const auto finish = [this, keys, places](const std::vector<RestoreResult>& results) {
         std::size_t restoredCount = 0;
         std::size_t conflicts = 0;
@@ -138,9 +142,9 @@ void QuarantineModel::restoreFound(const std::vector<std::string>& keys,
                                   result.restoredPath.value_or(""));
             }
         }
-        outcomes_.tellOutcome(ActionArea::cleanup,
-                              RemovalText::restored(restoredCount, results.size(), conflicts),
-                              std::move(details), restoredCount < results.size());
+        outcomes_.tellOutcome(
+            ActionArea::quarantine, RemovalText::restored(restoredCount, results.size(), conflicts),
+            std::move(details), outcomeOfItems(restoredCount, results.size() - restoredCount));
         actionGate_.finish();
         Q_EMIT itemsPutBack(places);
     };
@@ -157,26 +161,39 @@ void QuarantineModel::restoreFound(const std::vector<std::string>& keys,
 }
 
 void QuarantineModel::purge(const std::vector<std::int64_t>& itemIDs) {
-    if (itemIDs.empty()) {
-        outcomes_.tellProblem(ActionArea::cleanup, nothingSelected);
+    purgeItems(itemIDs, {});
+}
+
+void QuarantineModel::purgeItems(const std::vector<std::int64_t>& itemIDs,
+                                 const std::vector<std::string>& foundKeys) {
+    if (itemIDs.empty() && foundKeys.empty()) {
+        outcomes_.tellProblem(ActionArea::quarantine, nothingSelected);
         return;
     }
-    if (!executor_ || !actionGate_.notBusy("Deleting from the quarantine")) {
+    if (!executor_ ||
+        !actionGate_.notBusy("Deleting from the quarantine", ActionArea::quarantine)) {
         return;
     }
     const UserAuthorization authorization(CleanupExecutor::scopeForPurge(itemIDs), false,
                                           clock_.now());
+    const UserAuthorization foundAuthorization(
+        CleanupExecutor::scopeForPurgeUnjournalled(foundKeys), false, clock_.now());
     std::int64_t totalBytes = 0;
     for (const auto& item : quarantine_) {
         if (contains(itemIDs, item.id)) {
             totalBytes += item.allocatedSize;
         }
     }
+    for (const auto& item : foundInQuarantine_) {
+        if (std::find(foundKeys.begin(), foundKeys.end(), item.key()) != foundKeys.end()) {
+            totalBytes += std::max<std::int64_t>(item.allocatedSize, 0);
+        }
+    }
     mutatePurging(
         [&itemIDs](std::set<std::int64_t>& ids) { ids.insert(itemIDs.begin(), itemIDs.end()); });
-    setPurgeProgress(PurgeProgress::starting(static_cast<std::int64_t>(itemIDs.size()), totalBytes,
-                                             clock_.now()));
-    actionGate_.begin(RemovalText::deletingPermanently(itemIDs.size()));
+    setPurgeProgress(PurgeProgress::starting(
+        static_cast<std::int64_t>(itemIDs.size() + foundKeys.size()), totalBytes, clock_.now()));
+    actionGate_.begin(RemovalText::deletingPermanently(itemIDs.size()), ActionArea::quarantine);
     // Events come from the executor's thread; each reaches the GUI thread on its own and is
     // applied only while the area and the purge's progress still exist.
     QPointer<QuarantineModel> guard(this);
@@ -189,20 +206,31 @@ void QuarantineModel::purge(const std::vector<std::int64_t>& itemIDs) {
     };
     runThenApply(
         this,
-        [executor = executor_, root = dataFolder_, itemIDs, authorization, onEvent] {
+        [executor = executor_, root = dataFolder_, itemIDs, foundKeys, authorization,
+         foundAuthorization, onEvent] {
             // On a full volume the journal written before any deletion needs the reserve's room.
             if (SpaceReserve::volumeIsFull(root)) {
                 SpaceReserve::release(root);
             }
-            auto result = executor->purge(itemIDs, authorization, onEvent);
+            PurgeResult result;
+            if (!itemIDs.empty()) {
+                result = executor->purge(itemIDs, authorization, onEvent);
+            }
+            // As the command-line tool empties it: what lies there without a row goes too.
+            if (!foundKeys.empty()) {
+                result =
+                    combined(std::move(result),
+                             executor->purgeUnjournalled(foundKeys, foundAuthorization, onEvent));
+            }
             SpaceReserve::keep(root);
             return result;
         },
         [this, itemIDs](PurgeResult result) { finishPurge(itemIDs, result); },
-        [this, itemIDs](const std::string& error) {
+        [this, itemIDs, count = itemIDs.size() + foundKeys.size()](const std::string& error) {
             PurgeResult failed;
-            for (const auto id : itemIDs) {
-                failed.failed.push_back({id, error});
+            failed.failed.resize(count, {0, error});
+            for (std::size_t index = 0; index < itemIDs.size(); ++index) {
+                failed.failed[index].id = itemIDs[index];
             }
             finishPurge(itemIDs, failed);
         },
@@ -235,12 +263,14 @@ void QuarantineModel::finishPurge(const std::vector<std::int64_t>& itemIDs,
                                   const PurgeResult& result) {
     std::vector<std::string> details;
     for (const auto& failure : result.failed) {
-        details.push_back("Could not remove item " + std::to_string(failure.id) + ": " +
-                          failure.error);
+        // A found item that could not be journalled has no id; its reason begins with its key.
+        details.push_back(failure.id == 0 ? "Could not remove " + failure.error
+                                          : "Could not remove item " + std::to_string(failure.id) +
+                                                ": " + failure.error);
     }
-    outcomes_.tellOutcome(ActionArea::cleanup,
-                          RemovalText::purged(result.purged.size(), result.recovered),
-                          std::move(details), !result.failed.empty());
+    outcomes_.tellOutcome(
+        ActionArea::quarantine, RemovalText::purged(result.purged.size(), result.recovered),
+        std::move(details), outcomeOfItems(result.purged.size(), result.failed.size()));
     std::int64_t freed = 0;
     mutateQuarantine([&](std::vector<QuarantinedItem>& items) {
         std::erase_if(items, [&](const QuarantinedItem& item) {
@@ -267,7 +297,11 @@ void QuarantineModel::emptyQuarantine() {
     for (const auto& item : quarantine_) {
         ids.push_back(item.id);
     }
-    purge(ids);
+    std::vector<std::string> foundKeys;
+    for (const auto& item : foundInQuarantine_) {
+        foundKeys.push_back(item.key());
+    }
+    purgeItems(ids, foundKeys);
 }
 
 } // namespace orvane

@@ -70,7 +70,10 @@ void AppModel::refreshStorage(bool includeProposals) {
                 read.quarantine.expired = executor->expiredItems(retentionDays, now);
             } catch (const std::exception&) {
             }
-            read.quarantine.bytes = executor->quarantinedBytes();
+            // What emptying frees, as the command-line tool's status counts it; with the journal
+            // unread nothing tells found items apart, so only the rows count.
+            read.quarantine.bytes =
+                journalRead ? executor->heldBytes() : executor->quarantinedBytes();
             return read;
         },
         [this, ticket](RefreshedLists read) {

@@ -189,7 +189,7 @@ void QuarantineModel::removeSysHelper() {
                 Q_EMIT settingsToSave(true);
             }
             outcomes_.tellOutcome(ActionArea::general, SystemHelperText::removal(removal.reason),
-                                  {}, removal.reason.has_value());
+                                  {}, removal.reason ? OutcomeKind::notDone : OutcomeKind::done);
             audit_->record(
                 {.actor = AuditActor::user,
                  .action = "system-helper-remove",

@@ -131,11 +131,11 @@ void QuarantineModel::refreshSystemQuarantine() {
 }
 
 void QuarantineModel::runSystemQuarantineAction(SystemQuarantineAction action) {
-    if (!actionGate_.notBusy(action.word)) {
+    if (!actionGate_.notBusy(action.word, ActionArea::quarantine)) {
         return;
     }
     setSystemQuarantineBusy(action.busyKey);
-    actionGate_.begin(action.activity);
+    actionGate_.begin(action.activity, ActionArea::quarantine);
     try {
         audit_->recordOrThrow({.actor = AuditActor::user,
                                .action = action.auditAction,
@@ -144,7 +144,7 @@ void QuarantineModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                .detail = action.startedDetail,
                                .bytes = action.bytes});
     } catch (const std::exception&) {
-        outcomes_.tellProblem(ActionArea::cleanup, action.auditUnavailable);
+        outcomes_.tellProblem(ActionArea::quarantine, action.auditUnavailable);
         actionGate_.finish();
         setSystemQuarantineBusy(std::nullopt);
         return;
@@ -152,7 +152,7 @@ void QuarantineModel::runSystemQuarantineAction(SystemQuarantineAction action) {
     auto request = std::move(action.request);
     askSysHelper(std::move(request), [this, action = std::move(action)](HelperOutcome outcome) {
         if (const auto* failure = std::get_if<HelperFailure>(&outcome)) {
-            outcomes_.tellProblem(ActionArea::cleanup, action.failed(failure->message));
+            outcomes_.tellProblem(ActionArea::quarantine, action.failed(failure->message));
             if (action.auditsFailure) {
                 audit_->record({.actor = AuditActor::user,
                                 .action = action.auditAction,
@@ -161,7 +161,7 @@ void QuarantineModel::runSystemQuarantineAction(SystemQuarantineAction action) {
                                 .detail = failure->message});
             }
         } else {
-            outcomes_.tell(ActionArea::cleanup, action.succeeded);
+            outcomes_.tell(ActionArea::quarantine, action.succeeded);
             audit_->record({.actor = AuditActor::user,
                             .action = action.auditAction,
                             .target = action.auditTarget,

@@ -96,7 +96,7 @@ bool ArchiveWindows::archive(const std::vector<std::string>& paths) {
     // A job starts only where none ran; every refusal leaves the model's job as it was.
     auto& jobs = model_.jobs();
     const bool wasWorking = jobs.archiveJob().working;
-    jobs.archive(paths);
+    jobs.archive(paths, ActionArea::archiveWindow);
     const bool started = !wasWorking && jobs.archiveJob().working;
     if (!job_) {
         auto* view = new ArchiveJobView(

@@ -87,7 +87,7 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
     sections.addWidget(initError_);
     sections.addWidget(recovery_);
     sections.addWidget(lastResult_);
-    sections.addWidget(new FileActionBanner(model_.jobs(), reveal_));
+    sections.addWidget(new FileActionBanner(model_.jobs(), ActionArea::cleanup, reveal_));
     list_ = new ProposalList(
         model_, state_,
         {[this](const std::string& query) { setQuery(query); },

@@ -28,8 +28,12 @@ LastActionBanner::LastActionBanner(AppModel& model, ActionArea area, QWidget* pa
 
 void LastActionBanner::rebuild() {
     const OutcomeLog& outcomes = model_.outcomes();
-    const auto content = lastActionBanner(model_.actionGate().working(), outcomes.messageOf(area_),
-                                          outcomes.detailsOf(area_), outcomes.failed(area_));
+    const LastAction* outcome = outcomes.of(area_);
+    // An action another screen asked for runs and ends there.
+    const auto content = lastActionBanner(model_.actionGate().askedIn() == area_,
+                                          outcome ? std::optional(outcome->message) : std::nullopt,
+                                          outcome ? outcome->details : std::vector<std::string>{},
+                                          outcome ? outcome->kind : OutcomeKind::done);
     delete shown_;
     shown_ = nullptr;
     switch (content.kind) {

@@ -1,8 +1,8 @@
 #pragma once
-// The outcome of the latest action of one area (Clean up or Apps) on the screens of that area:
-// a small working card while a removal runs, then the outcome sentence with up to six detail
-// lines until the user dismisses it or a newer action of the area replaces it, otherwise
-// nothing at all.
+// The outcome of the latest action asked for on one screen (Disk or Apps), on that screen only:
+// a small working card while a removal it asked for runs, then the outcome sentence with up to
+// six detail lines until the user dismisses it or a newer action of the screen replaces it,
+// otherwise nothing at all.
 
 #include "OrvaneApp/Model/LastActions.hpp"
 

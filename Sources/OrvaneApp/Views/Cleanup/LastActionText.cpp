@@ -4,15 +4,21 @@
 
 namespace orvane {
 
-OutcomeLook outcomeLook(bool failed, bool hasDetails) {
-    if (!failed) {
-        return {LastActionText::doneTitle, false};
+OutcomeLook outcomeLook(OutcomeKind kind) {
+    switch (kind) {
+    case OutcomeKind::done:
+        break;
+    case OutcomeKind::partlyDone:
+        return {LastActionText::partlyDoneTitle, true};
+    case OutcomeKind::notDone:
+        return {LastActionText::notDoneTitle, true};
     }
-    return {hasDetails ? LastActionText::partlyDoneTitle : LastActionText::notDoneTitle, true};
+    return {LastActionText::doneTitle, false};
 }
 
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details, bool failed) {
+                                         const std::vector<std::string>& details,
+                                         OutcomeKind kind) {
     if (working) {
         return {LastActionBannerContent::Kind::working, false, {}, {}};
     }
@@ -24,7 +30,7 @@ LastActionBannerContent lastActionBanner(bool working, const std::optional<std::
     for (std::size_t line = 0; line < shown; ++line) {
         message += "\n" + details[line];
     }
-    const OutcomeLook look = outcomeLook(failed, !details.empty());
+    const OutcomeLook look = outcomeLook(kind);
     return {LastActionBannerContent::Kind::outcome, look.warning, message, std::string(look.title)};
 }
 

@@ -2,6 +2,8 @@
 // What the last-action banner and a row's problem line say about the outcome of clean-up
 // actions.
 
+#include "OrvaneApp/Model/LastActions.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,22 +34,21 @@ inline constexpr const char* partlyDoneTitle = "Not everything was done";
 inline constexpr std::size_t shownDetails = 6;
 } // namespace LastActionText
 
-// How every screen and window titles and tints an outcome: by whether any part of the action
-// failed (`failed`), never by whether a success has detail lines. A success is "Done", as
-// information. A failure is a warning: "Not done" when its sentence stands alone, "Not
-// everything was done" when lines under it tell what was left.
+// How every screen and window titles and tints an outcome: by how much of the action was done,
+// never by whether its sentence has detail lines. All of it is "Done", as information; part of
+// it "Not everything was done" and none of it "Not done", both warnings.
 struct OutcomeLook {
     std::string_view title = LastActionText::doneTitle;
     bool warning = false;
 
     friend bool operator==(const OutcomeLook&, const OutcomeLook&) = default;
 };
-OutcomeLook outcomeLook(bool failed, bool hasDetails);
+OutcomeLook outcomeLook(OutcomeKind kind);
 
 // While an action runs only the working card; otherwise the outcome when its sentence is not
 // empty, titled and tinted by `outcomeLook`; otherwise nothing.
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
-                                         const std::vector<std::string>& details, bool failed);
+                                         const std::vector<std::string>& details, OutcomeKind kind);
 
 // A problem worded as a refusal: the text as it is when it begins with "Not ", otherwise
 // "Not removed: " before it.

@@ -465,7 +465,8 @@ void ProposalRow::updateActions() {
     }
     actions_ = new FileActionButtons(model_,
                                      {proposal_.path, proposal_.title, refusals_.archive,
-                                      refusals_.compress, refusals_.remove, false, true},
+                                      refusals_.compress, refusals_.remove, false, true,
+                                      ActionArea::cleanup},
                                      [this] { deleteAsked(); });
     actionLine_->addWidget(actions_);
 }

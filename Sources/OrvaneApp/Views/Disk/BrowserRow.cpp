@@ -125,9 +125,9 @@ QStringList BrowserRow::accessibleActionNames() const {
 void BrowserRow::runAccessibleAction(const QString& name) {
     const std::string action = name.toStdString();
     if (action == FolderBrowserText::archiveAction) {
-        model_.jobs().archive({row_.item.path});
+        model_.jobs().archive({row_.item.path}, ActionArea::disk);
     } else if (action == FolderBrowserText::compressAction) {
-        model_.jobs().compress({row_.item.path});
+        model_.jobs().compress({row_.item.path}, ActionArea::disk);
     } else if (action == FolderBrowserText::deleteAction) {
         if (handlers_.remove) {
             handlers_.remove(row_);

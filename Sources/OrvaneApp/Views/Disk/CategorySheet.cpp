@@ -74,7 +74,7 @@ ProgressPanel* loadingPanel(const std::string& title) {
 } // namespace
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category, QWidget* parent)
-    : CategorySheet(model, category, revealer(model, ActionArea::cleanup), parent) {}
+    : CategorySheet(model, category, revealer(model, ActionArea::disk), parent) {}
 
 CategorySheet::CategorySheet(AppModel& model, DataCategory category,
                              std::function<void(const std::string&)> reveal, QWidget* parent)
@@ -269,8 +269,9 @@ void CategorySheet::rebuildHeader() {
             auto* button = new QuietButton(toQString(CategorySheetText::compressFolder));
             button->setObjectName(QStringLiteral("compressFolder"));
             button->setEnabled(!compressing);
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, path = folder.path] { model_.jobs().compress({path}); });
+            connect(button, &QAbstractButton::clicked, this, [this, path = folder.path] {
+                model_.jobs().compress({path}, ActionArea::disk);
+            });
             bulk->addWidget(button);
             compress_ = button;
         }
@@ -281,7 +282,7 @@ void CategorySheet::rebuildHeader() {
         removeButton->setEnabled(folder.bytes.has_value());
         connect(removeButton, &QAbstractButton::clicked, this, [this, folder, name] {
             ask({quoted(name), folder.bytes.value_or(0), [this, folder, name] {
-                     model_.cleanup().removePaths({folder.path}, name);
+                     model_.cleanup().removePaths({folder.path}, name, ActionArea::disk);
                      if (!trail_.empty() && trail_.back().path == folder.path) {
                          back();
                      }
@@ -312,7 +313,7 @@ void CategorySheet::rebuildHeader() {
                 return model_.jobs().offersCompression(path, category_);
             });
             if (!paths.empty()) {
-                model_.jobs().compress(paths);
+                model_.jobs().compress(paths, ActionArea::disk);
             }
         });
         bulk->addWidget(button);
@@ -429,7 +430,7 @@ void CategorySheet::rebuildFolderRows() {
             },
             [this, child] {
                 const auto run = [this, path = child.path, name = child.name] {
-                    model_.cleanup().removePaths({path}, name);
+                    model_.cleanup().removePaths({path}, name, ActionArea::disk);
                 };
                 if (childDeletesAtOnce(child)) {
                     run();
@@ -477,12 +478,12 @@ void CategorySheet::removeProposal(const CleanupProposal& proposal, bool confirm
     if (graph) {
         for (const auto& app : graph->apps) {
             if (app.path == proposal.path) {
-                model_.removeApp(app, {}, false);
+                model_.removeApp(app, {}, false, ActionArea::disk);
                 return;
             }
         }
     }
-    model_.cleanup().removeNow(proposal, confirmed);
+    model_.cleanup().removeNow(proposal, confirmed, ActionArea::disk);
 }
 
 } // namespace orvane

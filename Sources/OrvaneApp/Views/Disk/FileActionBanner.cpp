@@ -15,14 +15,13 @@ using namespace design;
 
 namespace {
 
-// The notice of a job's summary, or none while none is to be shown. Every line under an
-// archive's or a compression's summary names an item the job refused, failed or skipped, so a
-// job with lines is one that partly failed: a warning, lines (at most six) after the summary,
-// titled as every outcome is.
+// The notice of a job's summary, or none while none is to be shown: lines (at most six) after
+// the summary, titled and tinted as every outcome is.
 std::optional<NoticeView::Content> jobNotice(bool working,
                                              const std::optional<std::string>& message,
-                                             const std::vector<std::string>& details) {
-    const auto content = lastActionBanner(working, message, details, !details.empty());
+                                             const std::vector<std::string>& details,
+                                             OutcomeKind outcome) {
+    const auto content = lastActionBanner(working, message, details, outcome);
     if (content.kind != LastActionBannerContent::Kind::outcome) {
         return std::nullopt;
     }
@@ -35,9 +34,9 @@ std::optional<NoticeView::Content> jobNotice(bool working,
 
 } // namespace
 
-FileActionBanner::FileActionBanner(JobsModel& jobs, std::function<void(const std::string&)> reveal,
-                                   QWidget* parent)
-    : QWidget(parent), jobs_(jobs), reveal_(std::move(reveal)),
+FileActionBanner::FileActionBanner(JobsModel& jobs, ActionArea area,
+                                   std::function<void(const std::string&)> reveal, QWidget* parent)
+    : QWidget(parent), jobs_(jobs), area_(area), reveal_(std::move(reveal)),
       refresh_(new RefreshScheduler([this] { rebuild(); }, this)) {
     setObjectName(QStringLiteral("fileActionBanner"));
     auto* layout = new QVBoxLayout(this);
@@ -56,7 +55,13 @@ void FileActionBanner::rebuild() {
     const auto& archive = jobs_.archiveJob();
     const auto& compress = jobs_.compressionJob();
 
-    if (auto notice = jobNotice(archive.working, archive.message, archive.details)) {
+    // Another screen's (or the archive window's) job is told there, not here.
+    std::optional<NoticeView::Content> archiveContent;
+    if (archive.askedIn == area_) {
+        archiveContent =
+            jobNotice(archive.working, archive.message, archive.details, archive.outcome);
+    }
+    if (auto& notice = archiveContent) {
         std::error_code error;
         if (archive.lastArchive && std::filesystem::exists(*archive.lastArchive, error)) {
             notice->actionTitle = QString::fromUtf8(FileActionText::showArchive);
@@ -71,7 +76,12 @@ void FileActionBanner::rebuild() {
         archive_->setObjectName(QStringLiteral("archiveNotice"));
         layout()->addWidget(archive_);
     }
-    if (auto notice = jobNotice(compress.working, compress.message, compress.details)) {
+    std::optional<NoticeView::Content> compressContent;
+    if (compress.askedIn == area_) {
+        compressContent =
+            jobNotice(compress.working, compress.message, compress.details, compress.outcome);
+    }
+    if (auto& notice = compressContent) {
         notice->onDismiss = [jobs = &jobs_] { jobs->dismissCompressionOutcome(); };
         compress_ = new NoticeView(std::move(*notice), this);
         compress_->setObjectName(QStringLiteral("compressNotice"));

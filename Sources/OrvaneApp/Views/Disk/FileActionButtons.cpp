@@ -55,9 +55,9 @@ FileActionButtons::FileActionButtons(AppModel& model, FileActionInputs inputs,
         row->addWidget(button);
     }
     connect(archive_, &QAbstractButton::clicked, this,
-            [&jobs, path = inputs.path] { jobs.archive({path}); });
+            [&jobs, path = inputs.path, area = inputs.area] { jobs.archive({path}, area); });
     connect(compress_, &QAbstractButton::clicked, this,
-            [&jobs, path = inputs.path] { jobs.compress({path}); });
+            [&jobs, path = inputs.path, area = inputs.area] { jobs.compress({path}, area); });
     connect(delete_, &QAbstractButton::clicked, this, [onDelete = std::move(onDelete)] {
         if (onDelete) {
             onDelete();

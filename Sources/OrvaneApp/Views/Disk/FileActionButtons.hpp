@@ -4,6 +4,8 @@
 // compressing through the model and hand "Delete" to the caller, which as a rule asks first.
 // With every action refused the row shows nothing at all.
 
+#include "OrvaneApp/Model/ActionArea.hpp"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -23,6 +25,8 @@ struct FileActionInputs {
     std::optional<std::string> deleteRefusal;
     bool mini = true;
     bool deleteProminent = false;
+    // The screen whose banner tells how an archive or compression asked here ended.
+    ActionArea area = ActionArea::disk;
 };
 
 class FileActionButtons : public QWidget {

@@ -107,7 +107,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         archive_->setObjectName(QStringLiteral("archive"));
         archive_->setToolTip(toQString(FileActionText::archiveTip));
         connect(archive_, &QAbstractButton::clicked, this, [this] {
-            model_.jobs().archive({row_.item.path});
+            model_.jobs().archive({row_.item.path}, ActionArea::disk);
             accept();
         });
         actions->addWidget(archive_);
@@ -117,7 +117,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         uncompress_->setObjectName(QStringLiteral("uncompress"));
         uncompress_->setToolTip(toQString(ItemDetailText::uncompressTip));
         connect(uncompress_, &QAbstractButton::clicked, this, [this] {
-            model_.jobs().undoCompression({row_.item.path});
+            model_.jobs().undoCompression({row_.item.path}, ActionArea::disk);
             accept();
         });
         actions->addWidget(uncompress_);
@@ -126,7 +126,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
         compress_ = new QuietButton(toQString(FileActionText::compress));
         compress_->setObjectName(QStringLiteral("compress"));
         connect(compress_, &QAbstractButton::clicked, this, [this] {
-            model_.jobs().compress({row_.item.path});
+            model_.jobs().compress({row_.item.path}, ActionArea::disk);
             accept();
         });
         actions->addWidget(compress_);
@@ -174,7 +174,7 @@ void ItemDetailSheet::confirmDelete() {
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this, [this] {
-        model_.cleanup().removePaths({row_.item.path}, row_.item.name);
+        model_.cleanup().removePaths({row_.item.path}, row_.item.name, ActionArea::disk);
         accept();
     });
     confirmation_ = dialog;

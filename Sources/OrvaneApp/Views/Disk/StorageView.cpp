@@ -61,7 +61,7 @@ QWidget* slot() {
 } // namespace
 
 StorageView::StorageView(AppModel& model, QWidget* parent)
-    : StorageView(model, revealer(model, ActionArea::cleanup), parent) {}
+    : StorageView(model, revealer(model, ActionArea::disk), parent) {}
 
 StorageView::StorageView(AppModel& model, std::function<void(const std::string&)> reveal,
                          QWidget* parent)
@@ -82,8 +82,8 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
     initError_ = new NoticeView(failed);
     initError_->setObjectName(QStringLiteral("initError"));
     sections.addWidget(initError_);
-    sections.addWidget(new LastActionBanner(model_, ActionArea::cleanup));
-    sections.addWidget(new FileActionBanner(model_.jobs(), reveal_));
+    sections.addWidget(new LastActionBanner(model_, ActionArea::disk));
+    sections.addWidget(new FileActionBanner(model_.jobs(), ActionArea::disk, reveal_));
     scanControls_ = new ScanControls(model_);
     sections.addWidget(scanControls_);
     sections.addWidget(unreadableSlot_);
@@ -272,8 +272,9 @@ void StorageView::askToDelete(const BrowseRow& row) {
     move->setObjectName(QStringLiteral("moveToQuarantine"));
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
-    connect(move, &QAbstractButton::clicked, this,
-            [this, row] { model_.cleanup().removePaths({row.item.path}, row.item.name); });
+    connect(move, &QAbstractButton::clicked, this, [this, row] {
+        model_.cleanup().removePaths({row.item.path}, row.item.name, ActionArea::disk);
+    });
     connect(dialog, &QDialog::finished, this, [this] { pendingDelete_.reset(); });
     deleteDialog_ = dialog;
     dialog->open();

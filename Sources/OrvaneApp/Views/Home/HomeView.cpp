@@ -197,7 +197,7 @@ void HomeView::refresh() {
 
 void HomeView::loadChangesIfDue() {
     std::string key =
-        changesReloadKey(model_.outcomes().messageOf(ActionArea::cleanup),
+        changesReloadKey(model_.outcomes().lastActionMessage(),
                          model_.quarantine().quarantine().size(), model_.clock().now());
     if (key == changesKey_) {
         return;

@@ -87,7 +87,7 @@ std::vector<QString> ChangesList::sentences() const {
 // The log is read on the GUI thread, at most 2000 rows, only when what it depends on changed.
 void ChangesList::reloadIfNeeded() {
     const std::string key = QuarantineRules::changesReloadKey(
-        model_.outcomes().messageOf(ActionArea::cleanup), model_.quarantine().quarantine().size(),
+        model_.outcomes().lastActionMessage(), model_.quarantine().quarantine().size(),
         model_.policies().cpuLimits().size());
     if (loadedKey_ == key) {
         return;

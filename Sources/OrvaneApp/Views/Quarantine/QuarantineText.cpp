@@ -46,8 +46,10 @@ std::string subtitle(const HeaderFigures& figures) {
                               " found in the quarantine folder, not in its journal.";
     if (figures.count == 0) {
         return found + (figures.foundCount == 1
-                            ? " It stays on this disk until you put it back."
-                            : " They stay on this disk until you put them back.");
+                            ? " It stays on this disk until you put it back or empty the "
+                              "quarantine."
+                            : " They stay on this disk until you put them back or empty the "
+                              "quarantine.");
     }
     return subtitle(figures.count, figures.bytes) + " " + found;
 }

@@ -77,9 +77,6 @@ QuarantineView::QuarantineView(AppModel& model, QWidget* parent)
         model_.tabRequestTaken();
         tab_ = request->tab;
     }
-    // What was said before the screen opened is another screen's outcome (Clean up's, say):
-    // only what is told while it is open shows here.
-    resultBeforeOpening_ = model_.outcomes().messageOf(ActionArea::cleanup);
     showTab();
     rebuild();
 }
@@ -110,15 +107,12 @@ void QuarantineView::showTab() {
 void QuarantineView::rebuild() {
     const QuarantineModel& quarantine = model_.quarantine();
     const auto totals = quarantine.quarantineTotals();
-    std::int64_t foundBytes = 0;
-    for (const auto& item : quarantine.foundInQuarantine()) {
-        foundBytes += std::max<std::int64_t>(item.allocatedSize, 0);
-    }
+    // The header tells the found items apart; the button and the segment count them all.
     header_->subtitleLabel()->setText(toQString(QuarantineText::subtitle(
-        {.count = totals.count,
-         .bytes = totals.bytes,
-         .foundCount = static_cast<std::int64_t>(quarantine.foundInQuarantine().size()),
-         .foundBytes = foundBytes,
+        {.count = totals.count - totals.foundCount,
+         .bytes = totals.bytes - totals.foundBytes,
+         .foundCount = totals.foundCount,
+         .foundBytes = totals.foundBytes,
          .journalUnread = quarantine.quarantineUnreadFolder().has_value()})));
     picker_->setLabels({toQString(QuarantineText::removedSegment(totals.count)),
                         QString::fromUtf8(QuarantineText::allChanges)});
@@ -141,14 +135,10 @@ void QuarantineView::rebuild() {
 
     clear(resultSlot_);
     result_ = nullptr;
-    const OutcomeLog& outcomes = model_.outcomes();
-    const LastAction* outcome = outcomes.of(ActionArea::cleanup);
-    if (outcomes.messageOf(ActionArea::cleanup) != resultBeforeOpening_) {
-        resultBeforeOpening_.reset();
-    }
-    if (outcome != nullptr && !resultBeforeOpening_) {
+    // Only what was asked for on this screen: other screens tell their own.
+    if (const LastAction* outcome = model_.outcomes().of(ActionArea::quarantine)) {
         result_ = new NoticeView(
-            outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::cleanup); }));
+            outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::quarantine); }));
         result_->setObjectName(QStringLiteral("resultNotice"));
         resultSlot_->addWidget(result_);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The Quarantine screen: a header with what both quarantines hold, a switch between the
 // quarantine and the list of all changes, and one action that empties both after a
-// confirmation; below it the outcome of the last clean-up action until dismissed, then the
+// confirmation; below it the outcome of the last action asked for here until dismissed, then the
 // chosen tab. It reads the system quarantine's list again when it is made (each time its
 // section shows) and takes a pending tab request for its section.
 
@@ -61,8 +61,6 @@ private:
     ChangesList* changes_ = nullptr;
     int tab_ = 0;
     QPointer<QMessageBox> dialog_;
-    // The outcome already said when the screen opened, until another replaces it.
-    std::optional<std::string> resultBeforeOpening_;
 };
 
 } // namespace orvane
