@@ -169,7 +169,7 @@ TEST_F(ArchiveDocumentTest, SelectionsExtractPartOfTheArchiveAndKeepIt) {
     EXPECT_EQ(finished->reveal, (home() / "Docs/inner/b.txt").string());
     EXPECT_TRUE(std::filesystem::exists(archive));
     EXPECT_TRUE(document.selection().empty());
-    EXPECT_EQ(audit("archive-extract").back().detail, "1 item(s), archive deleted: false");
+    EXPECT_EQ(audit("archive-extract").back().detail, "1 item, archive deleted: false");
 }
 
 TEST_F(ArchiveDocumentTest, CancellingConflictsChangesNothingAndBadArchivesFail) {

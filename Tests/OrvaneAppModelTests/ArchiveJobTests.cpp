@@ -85,7 +85,7 @@ TEST_F(ArchiveJob, ArchivesAFolderOnceEvenWhenNamedTwiceAndAuditsBeforeRemoving)
     // The started entry is on record before any work has run.
     ASSERT_EQ(audit("archive").size(), 1u);
     EXPECT_EQ(audit("archive")[0].outcome, AuditOutcome::started);
-    EXPECT_EQ(audit("archive")[0].detail, "1 item(s) into .zrk archives");
+    EXPECT_EQ(audit("archive")[0].detail, "1 item into .zrk archives");
     finish();
 
     EXPECT_FALSE(job().working);

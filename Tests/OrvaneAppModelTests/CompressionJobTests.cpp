@@ -189,7 +189,7 @@ TEST_F(CompressionOnBtrfs, ASecondRequestWaitsAndAnUnwritableLogStartsNothing) {
     const auto entries = audit("compress");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].outcome, AuditOutcome::started);
-    EXPECT_EQ(entries[0].detail, "1 item(s), btrfs compression in place");
+    EXPECT_EQ(entries[0].detail, "1 item, btrfs compression in place");
 
     model().db()->executeScript("DROP TABLE audit;");
     jobs().compress({other});

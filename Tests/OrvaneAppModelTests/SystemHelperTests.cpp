@@ -220,7 +220,7 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     EXPECT_EQ(model().quarantine().systemQuarantine(), manifest());
     const auto empties = audited("system-quarantine-empty");
     ASSERT_EQ(empties.size(), 2U);
-    EXPECT_EQ(empties[1].detail, "2 item(s): /var/log/a.log, /var/log/b.log");
+    EXPECT_EQ(empties[1].detail, "2 items: /var/log/a.log, /var/log/b.log");
     EXPECT_EQ(empties[1].bytes, total);
     EXPECT_EQ(empties[0].outcome, AuditOutcome::succeeded);
     EXPECT_EQ(empties[0].bytes, total);
@@ -467,7 +467,8 @@ TEST(SystemHelperText, Sentences) {
         {SystemHelperText::moved(1, "/q"), "1 system item moved to the system quarantine (/q)."},
         {SystemHelperText::moved(2, "/q"), "2 system items moved to the system quarantine (/q)."},
         {SystemHelperText::moveTarget({"/a", "/b", "/c", "/d", "/e", "/f"}), "/a, /b, /c, /d, /e"},
-        {SystemHelperText::moveStarted(3), "3 item(s) via the administrator helper"},
+        {SystemHelperText::moveStarted(3), "3 items via the administrator helper"},
+        {SystemHelperText::moveStarted(1), "1 item via the administrator helper"},
         {SystemHelperText::scanDetail(4, true), "4 items, administrator: true"},
         {SystemHelperText::notInstalled(std::nullopt),
          "The System Data helper was not installed. You can install it under Settings \u203a "
@@ -481,7 +482,7 @@ TEST(SystemHelperText, Sentences) {
         {SystemHelperText::emptied(-5), "The system quarantine was emptied (about 0 B)."},
         {SystemHelperText::deletingPermanently("/var/log/a.log"),
          "Deleting \u201ca.log\u201d permanently"},
-        {SystemHelperText::emptyStarted({}), "0 item(s)"},
+        {SystemHelperText::emptyStarted({}), "0 items"},
         {SystemHelperText::stamp(Date(0)).size() == 15 ? "ok" : "bad", "ok"},
     };
     for (const auto& [made, expected] : cases) {

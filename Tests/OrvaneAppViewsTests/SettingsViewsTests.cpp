@@ -114,7 +114,7 @@ TEST_F(SettingsViews, EachControlStoresItsFieldWithOneChange) {
         {"menu bar", [&] { toggleNamed(screen, "Show Kestrin in the system tray")->click(); },
          [](const AppSettings& s) { return !s.menuBarEnabled; }},
         {"sensors",
-         [&] { toggleNamed(screen, "Read undocumented temperature and fan sensors")->click(); },
+         [&] { toggleNamed(screen, "Read temperature, fan and power sensors")->click(); },
          [](const AppSettings& s) { return !s.readUndocumentedSensors; }},
         {"raw retention",
          [&] { emit child<RetentionPicker>(screen, "retention-0")->menu()->activated(2); },

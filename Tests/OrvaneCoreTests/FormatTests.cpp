@@ -47,6 +47,15 @@ TEST(Format, Durations) {
     }
 }
 
+// Singular for exactly one only.
+TEST(Format, CountsTakeTheSingularForOneOnly) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 items"}, {1, "1 item"}, {2, "2 items"}, {11, "11 items"}};
+    for (const auto& [count, text] : cases) {
+        EXPECT_EQ(Format::counted(count, "item", "items"), text) << count;
+    }
+}
+
 TEST(Format, ValuesOutsideTheIntegerRangeStillGiveText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

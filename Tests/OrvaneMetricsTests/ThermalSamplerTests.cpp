@@ -204,8 +204,7 @@ TEST(ThermalSampler, NoSourceAndSensorsTurnedOff) {
               MetricStatus::unavailable("No system power sensor published"));
 
     const auto off = ThermalSampler::make(false, false).sample(ThermalStateLevel::fair, Date(1));
-    const auto turnedOff =
-        MetricStatus::unavailable("Undocumented sensor access is turned off in Settings");
+    const auto turnedOff = MetricStatus::unavailable("Sensor reading is turned off in Settings");
     EXPECT_EQ(off.state, ThermalStateLevel::fair);
     EXPECT_EQ(off.cpuTemperature.status, turnedOff);
     EXPECT_EQ(off.systemPowerWatts.unit, "W");

@@ -121,7 +121,7 @@ TEST_F(QuarantineMoveTest, ChecksTheConfirmation) {
     }
     const auto trail = fixture.auditTrail("quarantine");
     EXPECT_EQ(std::count(trail.begin(), trail.end(),
-                         "refused|2 item(s)|Missing, mismatched or expired authorization"),
+                         "refused|2 items|Missing, mismatched or expired authorization"),
               3);
 }
 

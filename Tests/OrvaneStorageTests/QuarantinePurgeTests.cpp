@@ -109,7 +109,7 @@ TEST_F(QuarantinePurgeTest, RefusesWithoutConfirmationAndTouchesNothing) {
     EXPECT_FALSE(result.recovered.has_value());
     EXPECT_TRUE(entryExists(fixture.storedPath(id)));
     EXPECT_EQ(fixture.auditTrail("purge"),
-              (std::vector<std::string>{"refused|1 item(s)|Missing or expired authorization"}));
+              (std::vector<std::string>{"refused|1 item|Missing or expired authorization"}));
 }
 
 TEST_F(QuarantinePurgeTest, LeftoversKeepTheRowPurgingUntilALaterPurge) {

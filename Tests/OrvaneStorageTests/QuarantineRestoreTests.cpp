@@ -100,7 +100,7 @@ TEST_F(QuarantineRestoreTest, RefusesWhatItMustNotTouch) {
         UserAuthorization(CleanupExecutor::scopeForRestore({id, id}), false, fixture.clockNow));
     EXPECT_EQ(results[0].error, "Not confirmed, or the confirmation expired.");
     EXPECT_EQ(fixture.auditTrail("restore"),
-              (std::vector<std::string>{"refused|1 item(s)|Missing or expired authorization"}));
+              (std::vector<std::string>{"refused|1 item|Missing or expired authorization"}));
     EXPECT_TRUE(fixture.executor->restore({}, fixture.confirmRestore({})).empty());
 
     // The stored entry replaced by another object: the row fails and stays out of later use.

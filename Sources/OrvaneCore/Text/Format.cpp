@@ -59,4 +59,8 @@ std::string duration(double seconds) {
     return fmt::format("{}s", s);
 }
 
+std::string counted(std::uint64_t count, const std::string& singular, const std::string& plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
 } // namespace orvane::Format

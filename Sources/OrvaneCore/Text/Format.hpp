@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// The one way sizes, rates, percentages and durations are written in any text, so
+// The one way sizes, rates, percentages, durations and counts are written in any text, so
 // that a figure in an alert matches the same figure on a screen. Decimal units.
 namespace orvane::Format {
 
@@ -25,5 +25,7 @@ std::string rate(double bytesPerSecond);
 // `value` is already in percent (0 to 100), not a fraction.
 std::string percent(double value, int digits);
 std::string duration(double seconds);
+// A count and its noun, singular for exactly 1: "1 item", "2 items", "0 items".
+std::string counted(std::uint64_t count, const std::string& singular, const std::string& plural);
 
 } // namespace orvane::Format

@@ -14,7 +14,7 @@ namespace orvane {
 
 namespace {
 
-constexpr const char* turnedOff = "Undocumented sensor access is turned off in Settings";
+constexpr const char* turnedOff = "Sensor reading is turned off in Settings";
 
 // The last clause of a temperature's note: where it was read. hwmon, the thermal zones and the
 // industrial-I/O thermometers are the kernel's documented interfaces; only a controller's

@@ -1,4 +1,5 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
@@ -57,7 +58,7 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
     if (!authorization.isValid(scopeForPurge(itemIDs), UserAuthorization::maximumAge, now())) {
         audit_->record({.actor = AuditActor::user,
                         .action = "purge",
-                        .target = std::to_string(itemIDs.size()) + " item(s)",
+                        .target = Format::counted(itemIDs.size(), "item", "items"),
                         .outcome = AuditOutcome::refused,
                         .detail = "Missing or expired authorization"});
         for (const std::int64_t id : itemIDs) {

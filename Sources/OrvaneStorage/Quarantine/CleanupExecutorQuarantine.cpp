@@ -30,7 +30,7 @@ CleanupItemResult failed(const ActionTarget& target, std::string reason) {
 }
 
 std::string countTarget(std::size_t count) {
-    return std::to_string(count) + " item(s)";
+    return Format::counted(count, "item", "items");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
@@ -73,7 +74,7 @@ std::vector<RestoreResult> CleanupExecutor::restore(const std::vector<std::int64
     if (!authorization.isValid(scopeForRestore(itemIDs), UserAuthorization::maximumAge, now())) {
         audit_->record({.actor = AuditActor::user,
                         .action = "restore",
-                        .target = std::to_string(itemIDs.size()) + " item(s)",
+                        .target = Format::counted(itemIDs.size(), "item", "items"),
                         .outcome = AuditOutcome::refused,
                         .detail = "Missing or expired authorization"});
         return failAll("Not confirmed, or the confirmation expired.");
@@ -129,7 +130,7 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
                                UserAuthorization::maximumAge, now())) {
         audit_->record({.actor = AuditActor::user,
                         .action = "restore",
-                        .target = std::to_string(keys.size()) + " item(s)",
+                        .target = Format::counted(keys.size(), "item", "items"),
                         .outcome = AuditOutcome::refused,
                         .detail = "Missing or expired authorization"});
         return failAll("Not confirmed, or the confirmation expired.");

@@ -1,4 +1,5 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 
@@ -74,7 +75,7 @@ PurgeResult CleanupExecutor::purgeUnjournalled(const std::vector<std::string>& k
                                now())) {
         audit_->record({.actor = AuditActor::user,
                         .action = "purge",
-                        .target = std::to_string(keys.size()) + " item(s)",
+                        .target = Format::counted(keys.size(), "item", "items"),
                         .outcome = AuditOutcome::refused,
                         .detail = "Missing or expired authorization"});
         return failAll("Not confirmed, or the confirmation expired.");

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
@@ -227,7 +228,7 @@ void ArchiveDocument::finish(ZrkArchive::Prepared prepared, ZrkArchive::Conflict
             const auto& result = outcome.result;
             recordExtraction(
                 result.problems.empty() ? AuditOutcome::succeeded : AuditOutcome::failed,
-                (prepared.selection ? std::to_string(prepared.selection->size()) + " item(s)"
+                (prepared.selection ? Format::counted(prepared.selection->size(), "item", "items")
                                     : std::string("everything")) +
                     ", archive deleted: " + (result.archiveDeleted ? "true" : "false"));
             setStage(ArchiveStage::Finished{

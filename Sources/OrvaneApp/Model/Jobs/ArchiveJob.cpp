@@ -137,7 +137,7 @@ void JobsModel::archive(const std::vector<std::string>& paths, ActionArea area) 
              .action = "archive",
              .target = ArchiveJobText::jobTarget(admitted),
              .outcome = AuditOutcome::started,
-             .detail = std::to_string(admitted.size()) + " item(s) into .zrk archives"});
+             .detail = Format::counted(admitted.size(), "item", "items") + " into .zrk archives"});
     } catch (const std::exception&) {
         answer(ArchiveJobText::auditUnwritable, {});
         return;

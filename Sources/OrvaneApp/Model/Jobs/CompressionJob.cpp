@@ -128,12 +128,12 @@ void JobsModel::compress(const std::vector<std::string>& paths, ActionArea area)
         return;
     }
     try {
-        audit_->recordOrThrow(
-            {.actor = AuditActor::user,
-             .action = "compress",
-             .target = ArchiveJobText::jobTarget(admitted),
-             .outcome = AuditOutcome::started,
-             .detail = std::to_string(admitted.size()) + " item(s), btrfs compression in place"});
+        audit_->recordOrThrow({.actor = AuditActor::user,
+                               .action = "compress",
+                               .target = ArchiveJobText::jobTarget(admitted),
+                               .outcome = AuditOutcome::started,
+                               .detail = Format::counted(admitted.size(), "item", "items") +
+                                         ", btrfs compression in place"});
     } catch (const std::exception&) {
         answer(CompressionJobText::auditUnwritable);
         return;
@@ -312,7 +312,7 @@ void JobsModel::undoCompression(const std::vector<std::string>& paths, ActionAre
                                .action = "decompress",
                                .target = ArchiveJobText::jobTarget(requested),
                                .outcome = AuditOutcome::started,
-                               .detail = std::to_string(requested.size()) + " file(s)"});
+                               .detail = Format::counted(requested.size(), "file", "files")});
     } catch (const std::exception&) {
         mutateCompressionJob([area](CompressState& job) {
             job.message = CompressionJobText::undoAuditUnwritable;

@@ -34,7 +34,7 @@ std::string moveTarget(const std::vector<std::string>& paths) {
 }
 
 std::string moveStarted(std::size_t paths) {
-    return std::to_string(paths) + " item(s) via the administrator helper";
+    return Format::counted(paths, "item", "items") + " via the administrator helper";
 }
 
 std::string moved(std::size_t movedCount, const std::string& quarantineRoot) {
@@ -100,7 +100,7 @@ std::string purgeFailed(const std::string& original, const std::string& message)
 }
 
 std::string emptyStarted(const std::vector<std::string>& originals) {
-    const std::string count = std::to_string(originals.size()) + " item(s)";
+    const std::string count = Format::counted(originals.size(), "item", "items");
     return originals.empty() ? count : count + ": " + joined(originals, ", ");
 }
 

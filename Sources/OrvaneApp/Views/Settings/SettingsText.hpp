@@ -50,11 +50,12 @@ inline constexpr const char* menuBarShows = "The tray item shows";
 inline constexpr const char* trayMissingHint =
     "This desktop has no system tray (no StatusNotifierItem host), so there is no item to show, "
     "and closing the window quits Kestrin.";
-inline constexpr const char* undocumentedSensors = "Read undocumented temperature and fan sensors";
+// The setting keeps its stored name; the kernel's sensor files it switches are documented.
+inline constexpr const char* sensorsSwitch = "Read temperature, fan and power sensors";
 inline constexpr const char* sensorsHint =
-    "These are read-only values from the kernel's hwmon and thermal sensors. Their makers do not "
-    "document them all, so they are labelled and may stop working after a system update. "
-    "Turning this off leaves the documented thermal state.";
+    "Read-only values from the kernel's hwmon, thermal-zone and industrial-I/O sensor files and "
+    "its power meters. Turning this off stops reading them; Kestrin then tells only whether the "
+    "system is slowing the computer down.";
 
 struct Metric {
     const char* id;

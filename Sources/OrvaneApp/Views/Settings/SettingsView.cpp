@@ -196,7 +196,7 @@ void SettingsView::buildSampling() {
     }
     content.addWidget(metricChips_);
     // There is no camera notch here, so the menu bar always has room: no room note.
-    content.addWidget(toggle(Text::undocumentedSensors, &AppSettings::readUndocumentedSensors));
+    content.addWidget(toggle(Text::sensorsSwitch, &AppSettings::readUndocumentedSensors));
     content.addWidget(hint(toQString(Text::sensorsHint)));
 }
 
