@@ -21,4 +21,12 @@ bool isSameOrInside(std::string_view path, std::string_view folder) {
            path[folder.size()] == '/';
 }
 
+std::string rebasedPath(std::string_view path, std::string_view from, std::string_view to) {
+    const std::string_view rest = from == "/" ? path.substr(1) : path.substr(from.size());
+    if (rest.empty()) {
+        return std::string(to);
+    }
+    return joinedPath(to, rest.front() == '/' ? rest.substr(1) : rest);
+}
+
 } // namespace orvane::platform

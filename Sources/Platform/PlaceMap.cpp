@@ -1,12 +1,12 @@
 #include "Platform/PlaceMap.hpp"
 
+#include "Platform/HomeFolder.hpp"
+#include "Platform/HomeSpelling.hpp"
 #include "Platform/PathJoin.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace orvane::platform {
@@ -48,6 +48,16 @@ std::optional<std::string> processVariable(std::string_view name) {
         return std::nullopt;
     }
     return std::string(value);
+}
+
+// A variable of this process with a folder below the home as the shell names it (through a
+// link to the home) put in the resolved home, which the map's home is.
+std::optional<std::string> variableInResolvedHome(std::string_view name) {
+    std::optional<std::string> value = processVariable(name);
+    if (value && value->starts_with('/')) {
+        value = HomeSpelling(homeFolder()).resolved(std::move(*value));
+    }
+    return value;
 }
 
 } // namespace
@@ -217,22 +227,14 @@ std::string PlaceMap::systemPlace(std::string_view path) {
 }
 
 PlaceMap PlaceMap::forHome(std::string_view home) {
-    const std::optional<std::string> runningHome = processVariable("HOME");
-    if (runningHome && withoutTrailingSlashes(*runningHome) == withoutTrailingSlashes(home)) {
-        return PlaceMap(home, processVariable);
+    if (isRunningUsersHome(home)) {
+        return PlaceMap(home, variableInResolvedHome);
     }
     return PlaceMap(home, [](std::string_view) { return std::optional<std::string>(); });
 }
 
 PlaceMap PlaceMap::forRunningUser() {
-    if (const auto home = processVariable("HOME"); home && !home->empty()) {
-        return PlaceMap(*home, processVariable);
-    }
-    if (const struct passwd* entry = ::getpwuid(::geteuid());
-        entry != nullptr && entry->pw_dir != nullptr) {
-        return PlaceMap(entry->pw_dir, processVariable);
-    }
-    return PlaceMap("/", processVariable);
+    return PlaceMap(homeFolder(), variableInResolvedHome);
 }
 
 const PlaceMap::Entry* PlaceMap::covering(std::string_view path) const {

@@ -30,10 +30,12 @@ public:
     PlaceMap(std::string_view home, const Environment& environment);
 
     // A map for `home` under this process's environment, which is honoured only when
-    // `home` is the running user's home folder ($HOME); for another home folder the
-    // defaults below it are used, since the variables describe the running user alone.
+    // `home` is the running user's home folder ($HOME, as named or resolved); for another
+    // home folder the defaults below it are used, since the variables describe the running
+    // user alone. A variable naming a folder through the link to the home is read in the
+    // resolved home.
     static PlaceMap forHome(std::string_view home);
-    // A map for the running user's home folder ($HOME, else the password database).
+    // A map for the running user's home folder, resolved (platform::homeFolder).
     static PlaceMap forRunningUser();
 
     // The first place here of a system-wide macOS path (one outside every home folder), or

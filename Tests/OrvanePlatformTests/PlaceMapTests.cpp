@@ -1,6 +1,10 @@
+#include "Platform/HomeFolder.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Support/EnvironmentVariable.hpp"
+#include "Support/HomeVariable.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -181,6 +185,22 @@ TEST(PlaceMap, UserFoldersText) {
     using Pair = std::pair<std::string, std::string>;
     const std::vector<Pair> expected = {{"DOWNLOAD", "/h/Downloads"}, {"TEMPLATES", "/t"}};
     EXPECT_EQ(folders, expected);
+}
+
+// With the home reached through a link, the running user's map is the resolved home's, and a
+// base-folder variable that names a folder through the link is read in the resolved home.
+TEST(PlaceMap, TheRunningUsersHomeThroughALinkIsMappedResolved) {
+    const orvane::testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "var/home/ann");
+    std::filesystem::create_directory_symlink("var/home", folder.path() / "home");
+    const std::string real = resolvedPath(folder / "var/home/ann");
+    const std::string linked = folder / "home/ann";
+    const orvane::testing::HomeVariable home(linked.c_str());
+    const orvane::testing::EnvironmentVariable cache("XDG_CACHE_HOME", (linked + "/cache").c_str());
+    for (const PlaceMap& map : {PlaceMap::forRunningUser(), PlaceMap::forHome(real)}) {
+        EXPECT_EQ(map.home(), real);
+        EXPECT_EQ(map.linuxPlaces(real + "/Library/Caches/pip"), Strings{real + "/cache/pip"});
+    }
 }
 
 } // namespace

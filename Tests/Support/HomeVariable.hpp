@@ -1,36 +1,13 @@
 #pragma once
 
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include "Support/EnvironmentVariable.hpp"
 
 namespace orvane::testing {
 
 // Sets HOME (or unsets it for none) for one case; the previous value comes back.
-class HomeVariable {
+class HomeVariable : public EnvironmentVariable {
 public:
-    explicit HomeVariable(const char* value) {
-        if (const char* old = std::getenv("HOME")) {
-            previous_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv("HOME", value, 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    ~HomeVariable() {
-        if (previous_) {
-            ::setenv("HOME", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-    HomeVariable(const HomeVariable&) = delete;
-    HomeVariable& operator=(const HomeVariable&) = delete;
-
-private:
-    std::optional<std::string> previous_;
+    explicit HomeVariable(const char* value) : EnvironmentVariable("HOME", value) {}
 };
 
 } // namespace orvane::testing
