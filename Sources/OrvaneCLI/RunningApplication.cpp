@@ -1,6 +1,7 @@
 #include "OrvaneCLI/RunningApplication.hpp"
 
 #include "OrvaneCore/Application/InstanceSocket.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Platform/ProcessTable.hpp"
 
 #include <filesystem>
@@ -39,12 +40,14 @@ fs::path dataFolderOf(const std::vector<std::string>& environment, uid_t user) {
         return std::nullopt;
     };
     lookup.accountHome = [user] { return accountHome(user); };
-    return AppPaths::defaultPaths(lookup).root.lexically_normal();
+    // Resolved, as this process's own data folder is, so that a home reached through a link
+    // names one folder.
+    return platform::resolvedPath(AppPaths::defaultPaths(lookup).root.lexically_normal().string());
 }
 
 bool applicationProcessRuns(const AppPaths& paths) {
     const platform::ProcessTable processes;
-    const fs::path ours = paths.root.lexically_normal();
+    const fs::path ours = platform::resolvedPath(paths.root.lexically_normal().string());
     for (const int pid : processes.processIDs()) {
         if (pid == ::getpid()) {
             continue;

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Application/AppPaths.hpp"
 
 #include "OrvaneCore/Application/DataFolderError.hpp"
+#include "Platform/HomeFolder.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -83,7 +84,11 @@ AppPaths::UserDirectoryLookup AppPaths::UserDirectoryLookup::system() {
 }
 
 AppPaths AppPaths::defaultPaths() {
-    return defaultPaths(UserDirectoryLookup::system());
+    // Resolved once, here: the quarantine's moves open the data folder by descriptors that
+    // never follow a link, so a home reached through one ("/home → var/home") would lock
+    // every move out.
+    return AppPaths(
+        platform::resolvedPath(defaultPaths(UserDirectoryLookup::system()).root.string()));
 }
 
 AppPaths AppPaths::defaultPaths(const UserDirectoryLookup& lookup) {

@@ -33,6 +33,8 @@ struct AppPaths {
     // ~/.local/share) with "Kestrin" appended. Root whose environment names another account's
     // folder keeps its own (the account home's), so that no file of root's lands in that
     // account's data folder and locks its owner out. Computed on each call; never fails.
+    // The standard location has the links on the way to it resolved (as far as it exists);
+    // one from a lookup is as the lookup gives it.
     static AppPaths defaultPaths();
     static AppPaths defaultPaths(const UserDirectoryLookup& lookup);
 
