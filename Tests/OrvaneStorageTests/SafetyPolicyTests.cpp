@@ -1,9 +1,14 @@
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
 #include "OrvaneStorage/Safety/EmergencyStop.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
+#include "Platform/HomeFolder.hpp"
+#include "Support/HomeVariable.hpp"
+#include "Support/TemporaryFolder.hpp"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -185,6 +190,44 @@ TEST(EmergencyStop, StaysTriggeredUntilReset) {
     EXPECT_TRUE(stop.isTriggered());
     std::thread([&] { stop.reset(); }).join();
     EXPECT_FALSE(stop.isTriggered());
+}
+
+// With the home reached through a link ("/home → var/home"), the policy and the rules are made
+// for the resolved home, and a path typed through the link is judged as the same path there:
+// the same folders are refused, the same rule decides.
+TEST(SafetyPolicy, APathThroughTheLinkToTheHomeIsJudgedWhereItLeads) {
+    const testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "var/home/ann");
+    std::filesystem::create_directory_symlink("var/home", folder.path() / "home");
+    const std::string real = platform::resolvedPath(folder / "var/home/ann");
+    const std::string linked = folder / "home/ann";
+    const testing::HomeVariable scope(linked.c_str());
+    const testing::EnvironmentVariable noCache("XDG_CACHE_HOME", nullptr);
+    const testing::EnvironmentVariable noData("XDG_DATA_HOME", nullptr);
+    const SafetyPolicy policy(real, std::nullopt, real + "/.local/share/Kestrin");
+    const RuleEngine rules(real);
+    const struct {
+        std::string below;
+        std::optional<RefusalCode> code;
+    } cases[] = {
+        {"", RefusalCode::structuralDirectory},
+        {"/Documents", RefusalCode::structuralDirectory},
+        {"/.local/share/Kestrin/Quarantine", RefusalCode::ownData},
+        {"/.local/share", RefusalCode::structuralDirectory},
+        {"/.cache/pip", std::nullopt},
+        {"/Downloads/f.txt", std::nullopt},
+    };
+    for (const auto& [below, code] : cases) {
+        EXPECT_EQ(codeOf(policy, linked + below), code) << below;
+        EXPECT_EQ(codeOf(policy, real + below), code) << below;
+        EXPECT_EQ(rules.classify(linked + below).ruleID, rules.classify(real + below).ruleID)
+            << below;
+    }
+    EXPECT_EQ(rules.classify(linked + "/.cache/pip").ruleID,
+              rules.classify(real + "/.cache/pip").ruleID);
+    EXPECT_TRUE(rules.classify(real + "/.cache/pip").ruleID.has_value());
+    // Still a normal form only: the spelling is no way around it.
+    EXPECT_EQ(codeOf(policy, linked + "/Downloads/"), RefusalCode::invalidPath);
 }
 
 } // namespace

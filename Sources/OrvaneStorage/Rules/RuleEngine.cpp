@@ -5,6 +5,8 @@
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
+#include "Platform/HomeFolder.hpp"
+#include "Platform/HomeSpelling.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,14 +26,6 @@ const std::vector<std::string>& macSystemLocations() {
         "/cores",          "/dev",         "/Volumes",       "/Network",
         "/Applications",   "/Library"};
     return locations;
-}
-
-std::optional<std::string> runningUsersHome() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        return std::nullopt;
-    }
-    return std::string(home);
 }
 
 std::string parentOf(const std::string& path) {
@@ -90,11 +84,11 @@ std::vector<std::string> placesOfPattern(const platform::PlaceMap& places,
 RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> packs,
                        std::vector<RulePack> extraPacks, std::vector<std::string> alwaysProtected,
                        std::optional<std::vector<std::string>> systemDataAreas, Exists exists)
-    : home_(std::move(home)) {
+    : home_(std::move(home)), spelling_(home_) {
     const platform::PlaceMap places = platform::PlaceMap::forHome(home_);
     if (systemDataAreas) {
         systemDataAreas_ = PathUtil::normalizeAll(*systemDataAreas);
-    } else if (runningUsersHome() == home_) {
+    } else if (platform::isRunningUsersHome(home_)) {
         systemDataAreas_ = PathUtil::normalizeAll(systemDataPlaces(places, userTempRoot()));
     }
 
@@ -218,7 +212,11 @@ std::string RuleEngine::titleAt(const StorageRule& rule,
 }
 
 Classification RuleEngine::classify(std::string_view path, bool isDirectory) const {
-    const std::optional<std::string> normal = PathUtil::normalize(path);
+    std::optional<std::string> normal = PathUtil::normalize(path);
+    if (normal) {
+        // Typed through the link to the home: the rules know the home by its resolved path.
+        normal = spelling_.resolved(std::move(*normal));
+    }
     if (!normal) {
         return fallback("Invalid path", DataCategory::unknown, RiskLevel::protected_,
                         RegenerationCost::impossible, Confidence::low, "validation",

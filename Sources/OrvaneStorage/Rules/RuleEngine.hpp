@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Rules/Classification.hpp"
 #include "OrvaneStorage/Rules/CompiledPattern.hpp"
 #include "OrvaneStorage/Rules/RulePack.hpp"
+#include "Platform/HomeSpelling.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <cstdint>
@@ -58,7 +59,9 @@ public:
 
     // The verdict on one path. `isDirectory` changes it only for a file that its name
     // calls a password database or a private key (CredentialFileName), which is protected
-    // wherever it lies in the home folder. Never fails.
+    // wherever it lies in the home folder. A path below the running user's home as named
+    // through a link to it is classified as the same path below the resolved home. Never
+    // fails.
     Classification classify(std::string_view path, bool isDirectory = false) const;
 
     // A reason text naming the first protected location a rule names below `path`, or,
@@ -127,6 +130,8 @@ private:
     std::string abbreviated(std::string_view path) const;
 
     std::string home_;
+    // Paths typed through a link to the home, put in it.
+    platform::HomeSpelling spelling_;
     std::vector<RulePack> packs_;
     std::vector<std::string> alwaysProtected_;
     std::vector<std::string> systemDataAreas_;

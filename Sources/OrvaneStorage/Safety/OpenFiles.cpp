@@ -3,15 +3,14 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "Platform/DesktopApplicationIndex.hpp"
+#include "Platform/HomeFolder.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
 #include "Platform/ProcessTable.hpp"
 #include "Platform/SystemProgramFolders.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace orvane::OpenFiles {
@@ -23,17 +22,6 @@ namespace {
 using platform::systemProgramFolders;
 constexpr int ancestorLimit = 12;
 constexpr std::size_t shownArgumentLimit = 70;
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return home;
-    }
-    if (const passwd* entry = ::getpwuid(::getuid());
-        entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
-    return "";
-}
 
 using PathUtil::lastComponent;
 
@@ -168,10 +156,8 @@ ProcessFacts ProcessFacts::system() {
         const auto slash = own->rfind('/');
         facts.ownFolder = slash == 0 ? "/" : own->substr(0, slash);
     }
-    facts.home = homeFolder();
-    while (facts.home.size() > 1 && facts.home.ends_with('/')) {
-        facts.home.pop_back();
-    }
+    // Resolved, as the kernel names the working folders it is compared with.
+    facts.home = platform::homeFolder();
     return facts;
 }
 

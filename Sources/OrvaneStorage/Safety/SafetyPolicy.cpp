@@ -3,17 +3,12 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
-
-#include <cstdlib>
+#include "Platform/HomeFolder.hpp"
+#include "Platform/HomeSpelling.hpp"
 
 namespace orvane {
 
 namespace {
-
-bool isRunningUsersHome(const std::string& home) {
-    const char* running = std::getenv("HOME");
-    return running != nullptr && *running != '\0' && home == running;
-}
 
 Refusal refusal(RefusalCode code, const char* message) {
     return Refusal{code, message};
@@ -47,12 +42,12 @@ SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::stri
 
 SafetyPolicy::SafetyPolicy(std::string home, std::optional<std::vector<std::string>> allowedRoots,
                            std::optional<std::string> ownData, const platform::PlaceMap& places)
-    : home_(std::move(home)) {
+    : home_(std::move(home)), spelling_(home_) {
     if (allowedRoots) {
         allowedRoots_ = PathUtil::normalizeAll(*allowedRoots);
     } else {
         std::vector<std::string> roots{home_};
-        if (isRunningUsersHome(home_)) {
+        if (platform::isRunningUsersHome(home_)) {
             for (std::string& area :
                  RuleEngine::systemDataPlaces(places, RuleEngine::userTempRoot())) {
                 roots.push_back(std::move(area));
@@ -118,11 +113,14 @@ SafetyPolicy::refusalMessages() const {
     };
 }
 
-std::optional<Refusal> SafetyPolicy::pathRefusal(std::string_view path) const {
-    const std::optional<std::string> normal = PathUtil::normalize(path);
-    if (!normal || *normal != path) {
+std::optional<Refusal> SafetyPolicy::pathRefusal(std::string_view given) const {
+    const std::optional<std::string> normal = PathUtil::normalize(given);
+    if (!normal || *normal != given) {
         return refusal(RefusalCode::invalidPath, "The path is not a normalised absolute path.");
     }
+    // Typed through the link to the home, it is judged where it leads: the same folders are
+    // refused under either spelling.
+    const std::string path = spelling_.resolved(*normal);
     bool insideRoot = false;
     for (const std::string& root : allowedRoots_) {
         if (!CanonicalText::equal(root, path) && isInside(path, root)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Safety/Refusal.hpp"
+#include "Platform/HomeSpelling.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <functional>
@@ -36,8 +37,11 @@ public:
     const std::string& home() const { return home_; }
     const std::vector<std::string>& allowedRoots() const { return allowedRoots_; }
     const std::optional<std::string>& ownData() const { return ownData_; }
+    // How a path typed through a link to `home` is put in it.
+    const platform::HomeSpelling& spelling() const { return spelling_; }
 
-    // The first refusal the path alone earns, or none.
+    // The first refusal the path alone earns, or none. A path below the running user's home
+    // as named through a link to it is judged as the same path below the resolved home.
     std::optional<Refusal> pathRefusal(std::string_view path) const;
 
     // Whether `refusal` is one that no confirmation or privilege changes: not a normal form, a
@@ -61,6 +65,8 @@ public:
 
 private:
     std::string home_;
+    // Paths typed through a link to the home, put in it.
+    platform::HomeSpelling spelling_;
     std::vector<std::string> allowedRoots_;
     std::optional<std::string> ownData_;
     std::set<std::string> structural_;
