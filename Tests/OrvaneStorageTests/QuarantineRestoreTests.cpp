@@ -1,5 +1,7 @@
 #include "QuarantineTestSupport.hpp"
+#include "Support/HomeVariable.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -78,18 +80,38 @@ TEST_F(QuarantineRestoreTest, MakesMissingParentsWithoutFollowingLinks) {
     std::filesystem::remove_all(fixture.path("gone"));
     EXPECT_EQ(restoreOne(id).restoredPath, deep);
 
-    // A parent that became a link is not followed and nothing is made through it.
-    const std::int64_t linked = fixture.quarantineOne(fixture.makeFile("moved/x/item"));
-    std::filesystem::remove_all(fixture.path("moved"));
+    // A parent that became a link is not followed and nothing is made through it; one that
+    // became a file is not made anew. Either is said in words, naming the folder.
+    const struct {
+        const char* folder;
+        void (*replace)(const std::string& folder, const std::string& elsewhere);
+        const char* sentence;
+    } cases[] = {
+        {"moved",
+         [](const std::string& folder, const std::string& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, folder);
+         },
+         "The way back to “~/moved/x/item” passes “~/moved”, which is a symbolic link: Kestrin "
+         "never follows one there, so the item stays in the quarantine."},
+        {"filed",
+         [](const std::string& folder, const std::string&) { std::ofstream(folder) << "file"; },
+         "The way back to “~/filed/x/item” passes “~/filed”, which is a file, not a folder, so "
+         "the item stays in the quarantine."},
+    };
     fixture.makeFolder("elsewhere");
-    std::filesystem::create_directory_symlink(fixture.path("elsewhere"), fixture.path("moved"));
-    const RestoreResult result = restoreOne(linked);
-    EXPECT_EQ(result.error, "cannot open component 'moved' without following links (" +
-                                fixture.path("moved/x") + "): Not a directory");
-    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("elsewhere")));
-    EXPECT_EQ(fixture.executor->item(linked)->state, QuarantineState::committed);
-    EXPECT_EQ(fixture.auditTrail("restore").back(),
-              "failed|" + fixture.path("moved/x/item") + "|" + *result.error);
+    for (const auto& c : cases) {
+        const std::string folder = c.folder;
+        const std::int64_t stopped = fixture.quarantineOne(fixture.makeFile(folder + "/x/item"));
+        std::filesystem::remove_all(fixture.path(folder));
+        c.replace(fixture.path(folder), fixture.path("elsewhere"));
+        const RestoreResult result = restoreOne(stopped);
+        EXPECT_EQ(result.error, c.sentence);
+        EXPECT_TRUE(std::filesystem::is_empty(fixture.path("elsewhere"))) << folder;
+        EXPECT_EQ(fixture.executor->item(stopped)->state, QuarantineState::committed) << folder;
+        EXPECT_TRUE(entryExists(fixture.storedPath(stopped))) << folder;
+        EXPECT_EQ(fixture.auditTrail("restore").back(),
+                  "failed|" + fixture.path(folder + "/x/item") + "|" + c.sentence);
+    }
 }
 
 TEST_F(QuarantineRestoreTest, RefusesWhatItMustNotTouch) {
@@ -116,6 +138,38 @@ TEST_F(QuarantineRestoreTest, RefusesWhatItMustNotTouch) {
     fixture.stop->trigger();
     EXPECT_EQ(restoreOne(other).error, "Emergency stop");
     EXPECT_EQ(fixture.executor->item(other)->state, QuarantineState::committed);
+}
+
+// A home reached through a link ("/home → var/home"): an item journalled under the link's
+// spelling, as the shell names the home, goes back through the resolved home, while a link
+// below the home still stops it.
+TEST(QuarantineRestoreThroughALinkedHome, ARowJournalledThroughTheLinkGoesBack) {
+    QuarantineFixture fixture(/*openNow=*/false);
+    const std::string linked = fixture.folder / "linked";
+    std::filesystem::create_directory_symlink(fixture.home, linked);
+    const testing::HomeVariable scope(linked.c_str());
+    fixture.open();
+    const std::string item = fixture.makeFile("Downloads/f.txt");
+    const std::int64_t id = fixture.quarantineOne(item);
+    fixture.db->execute("UPDATE q_items SET original = ? WHERE id = ?",
+                        {SQLValue(linked + "/Downloads/f.txt"), SQLValue(id)});
+
+    const auto results = fixture.executor->restore({id}, fixture.confirmRestore({id}));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], (RestoreResult{.itemID = id, .restoredPath = item, .conflict = false}));
+    EXPECT_TRUE(entryExists(item));
+
+    // Below the home, a link is a link.
+    fixture.makeFolder("Real");
+    std::filesystem::create_directory_symlink(fixture.path("Real"), fixture.path("Alias"));
+    const std::int64_t below = fixture.quarantineOne(fixture.makeFile("Downloads/g.txt"));
+    fixture.db->execute("UPDATE q_items SET original = ? WHERE id = ?",
+                        {SQLValue(linked + "/Alias/g.txt"), SQLValue(below)});
+    const auto refused = fixture.executor->restore({below}, fixture.confirmRestore({below}));
+    EXPECT_EQ(refused.at(0).error,
+              "The way back to “~/Alias/g.txt” passes “~/Alias”, which is a symbolic link: "
+              "Kestrin never follows one there, so the item stays in the quarantine.");
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("Real")));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
+#include "OrvaneStorage/Quarantine/WayBackProblem.hpp"
+#include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
 #include <cerrno>
@@ -17,10 +19,12 @@ namespace {
 
 constexpr int restoreAttempts = 100;
 
-// Opens `path` one component at a time without following links, making each missing folder
-// with mkdirat in the folder opened before it, so a link planted on the way is never used.
+// Opens `path`, the folder of `place`, one component at a time without following links,
+// making each missing folder with mkdirat in the folder opened before it, so a link planted on
+// the way is never used. Throws an Error whose sentence names the folder that stopped it.
 platform::FileDescriptor openCreatingFolders(const SafeFS& fs, const platform::EntryCalls& entries,
-                                             const std::string& path) {
+                                             const std::string& path, const std::string& place,
+                                             std::string_view home) {
     const std::optional<std::string> normal = PathUtil::normalize(path);
     if (!normal) {
         throw SafeFS::Failure(path, EINVAL, "not an absolute normalised path");
@@ -36,14 +40,17 @@ platform::FileDescriptor openCreatingFolders(const SafeFS& fs, const platform::E
         platform::FileDescriptor next = fs.openSubfolder(current.get(), component.c_str());
         if (!next && errno == ENOENT) {
             if (entries.mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) {
-                throw SafeFS::Failure(normal->substr(0, end), errno, "create folder");
+                throw Error("The folder “" + PathUtil::abbreviate(normal->substr(0, end), home) +
+                            "” for the item could not be made (" + platform::errorMessage(errno) +
+                            "), so the item stays in the quarantine.");
             }
             entries.fsync(current.get());
             next = fs.openSubfolder(current.get(), component.c_str());
         }
         if (!next) {
-            throw SafeFS::Failure(
-                path, errno, "cannot open component '" + component + "' without following links");
+            const int error = errno;
+            throw Error(wayBackProblem(fs, current.get(), component, normal->substr(0, end), place,
+                                       error, home));
         }
         current = std::move(next);
         start = end + 1;
@@ -102,6 +109,9 @@ std::vector<RestoreResult> CleanupExecutor::restore(const std::vector<std::int64
             result.error = "Not in quarantine";
             continue;
         }
+        // Journalled through the link to the home: it goes back through the resolved home,
+        // since the way back never follows a link.
+        row->originalPath = validator_->policy().spelling().resolved(std::move(row->originalPath));
         if (!insideAllowedRoot(row->originalPath, validator_->policy().allowedRoots())) {
             result.error = "Original location is outside the allowed folders";
             continue;
@@ -168,8 +178,10 @@ CleanupExecutor::restoreUnjournalled(const std::vector<std::string>& keys,
                            "it back in.";
             continue;
         }
-        const std::string destination =
-            folder ? PathUtil::join(*folder, found->restoreName()) : *found->originalPath;
+        // A folder chosen, or a place noted, through the link to the home goes back through
+        // the resolved home, since the way back never follows a link.
+        const std::string destination = validator_->policy().spelling().resolved(
+            folder ? PathUtil::join(*folder, found->restoreName()) : *found->originalPath);
         if (!insideAllowedRoot(destination, validator_->policy().allowedRoots())) {
             result.error = folder ? "The chosen folder is outside the allowed folders"
                                   : "Original location is outside the allowed folders";
@@ -200,7 +212,8 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
     platform::FileDescriptor parent;
     platform::FileDescriptor batch;
     try {
-        parent = openCreatingFolders(fs_, entries, parentPath);
+        parent = openCreatingFolders(fs_, entries, parentPath, item.originalPath,
+                                     validator_->policy().home());
         batch = fs_.openDirectory((paths_.quarantine() / item.batchID).string());
     } catch (const std::exception& error) {
         return restoreFailure(item, error.what());
