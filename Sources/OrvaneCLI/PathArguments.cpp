@@ -1,5 +1,7 @@
 #include "OrvaneCLI/PathArguments.hpp"
 
+#include "Platform/HomeSpelling.hpp"
+
 #include <filesystem>
 #include <system_error>
 
@@ -26,7 +28,9 @@ std::string standardized(std::string_view typed, std::string_view home) {
     while (text.size() > 1 && text.ends_with('/')) {
         text.pop_back();
     }
-    return text;
+    // What the shell made of "~" names the home through its links; the tool works in the
+    // resolved one.
+    return platform::HomeSpelling(home).resolved(std::move(text));
 }
 
 } // namespace orvane::cli

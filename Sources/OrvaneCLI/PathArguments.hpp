@@ -10,7 +10,8 @@ namespace orvane::cli {
 std::string expandingTilde(std::string_view typed, std::string_view home);
 
 // The tilde expanded, made absolute against the working folder, "." and ".." components
-// and repeated or trailing separators removed; symbolic links are not resolved.
+// and repeated or trailing separators removed; symbolic links are not resolved, except that a
+// path through the link to `home` (the running user's, resolved) is put below `home`.
 std::string standardized(std::string_view typed, std::string_view home);
 
 } // namespace orvane::cli
