@@ -21,6 +21,7 @@
 #include "OrvaneMetrics/Engine/MetricsEngineConfiguration.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
+#include "Platform/HomeFolder.hpp"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -29,8 +30,22 @@
 
 namespace orvane {
 
+namespace {
+
+// The home and the data folder as the file system reaches them, resolved once: every walk
+// below them opens folders without following a link, so a home reached through one
+// ("/home → var/home") would refuse every removal and put-back.
+AppModelServices withResolvedPlaces(AppModelServices services) {
+    services.home = platform::resolvedPath(services.home);
+    services.paths.root = platform::resolvedPath(services.paths.root.string());
+    return services;
+}
+
+} // namespace
+
 AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
-    : QObject(parent), ownedServices_(std::make_unique<AppModelServices>(std::move(services))),
+    : QObject(parent),
+      ownedServices_(std::make_unique<AppModelServices>(withResolvedPlaces(std::move(services)))),
       services_(*ownedServices_), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
       outcomes_(std::make_unique<OutcomeLog>()),
