@@ -7,6 +7,7 @@
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneAI/Runtime/MockRuntime.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
+#include "Support/EnvironmentVariable.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,31 +63,6 @@ inline AssistantServices::SessionFactory scriptedSessions(MockRuntime::Responder
 }
 
 // Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* previous = std::getenv(name)) {
-            previous_ = previous;
-        }
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            ::setenv(name_.c_str(), previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+using ScopedEnvironment = EnvironmentVariable;
 
 } // namespace orvane::testing
