@@ -120,7 +120,7 @@ void addTargets(const CleanupProposal& proposal, std::vector<ActionTarget>& targ
             .id = proposal.id + "#" + std::to_string(index),
             .path = member.path,
             .identity =
-                FileIdentity{.dev = member.dev, .inode = member.inode, .isDirectory = false},
+                FileIdentity{.key = {member.dev, member.inode}, .isDirectory = false},
             .individuallyConfirmed = true,
             .externalRiskHint = std::nullopt,
             .modelApproved = std::nullopt,

@@ -8,7 +8,7 @@
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneMetrics/Sysctl/Sysctl.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <chrono>
 #include <exception>
@@ -60,7 +60,8 @@ std::optional<std::string> wholeFile(const std::filesystem::path& path) {
     if (error) {
         return std::nullopt;
     }
-    return platform::readBoundedRegularFile(resolved, maximumMessagesBytes);
+    return platform::SystemFiles::read(resolved,
+                                       platform::SystemFiles::placedFile(maximumMessagesBytes));
 }
 
 ModelManager makeManager(std::optional<PinnedModel> pinned, std::filesystem::path folder) {

@@ -1,8 +1,8 @@
 #include "OrvaneCharge/ChargeControlManager.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <iterator>
 #include <sstream>
@@ -18,7 +18,8 @@ constexpr std::size_t maximumDocumentSize = 1024 * 1024;
 
 std::optional<std::string> readSmallFile(const std::filesystem::path& path) {
     // Without following a link and without waiting on a FIFO someone put there.
-    return platform::readBoundedRegularFile(path, maximumDocumentSize);
+    return platform::SystemFiles::read(path,
+                                       platform::SystemFiles::placedFile(maximumDocumentSize));
 }
 
 template <typename T> std::optional<T> decodeDocument(const std::string& text) {

@@ -1,5 +1,7 @@
 #include "Platform/AsciiCase.hpp"
 
+#include <algorithm>
+
 namespace orvane::platform {
 
 std::string asciiLowercased(std::string_view text) {
@@ -10,6 +12,11 @@ std::string asciiLowercased(std::string_view text) {
         }
     }
     return result;
+}
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace orvane::platform

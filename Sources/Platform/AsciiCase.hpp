@@ -10,4 +10,7 @@ namespace orvane::platform {
 // protocol keys). Words a person reads are lower-cased in full by `orvane::lowercased`.
 std::string asciiLowercased(std::string_view text);
 
+// Whether every byte is ASCII: such a text needs no Unicode rule (and no ICU).
+bool isASCII(std::string_view text);
+
 } // namespace orvane::platform

@@ -1,11 +1,11 @@
 #include "Platform/AutostartSwitch.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/Internal/GLibOwners.hpp"
+#include "Platform/QuotedName.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t maximumEntryBytes = 1024 * 1024;
 constexpr const char* group = "Desktop Entry";
-
-std::string quoted(const std::string& path) {
-    return "\u201C" + path + "\u201D";
-}
 
 // The entry's bytes written back by the key-file writer with the switch set, comments and
 // translations kept; the same writer also gives the form two entries are compared in.
@@ -55,7 +51,7 @@ std::optional<std::string> rewritten(const std::string& bytes, std::optional<boo
 }
 
 std::optional<std::string> readEntry(const std::string& path) {
-    return readBoundedRegularFile(path, maximumEntryBytes);
+    return SystemFiles::read(path, SystemFiles::placedFile(maximumEntryBytes));
 }
 
 using SystemFiles::entryExists;

@@ -1,5 +1,7 @@
 #include "Platform/ComputerName.hpp"
 
+#include "Platform/ShellWord.hpp"
+
 #include <array>
 #include <climits>
 #include <fstream>
@@ -12,36 +14,6 @@ namespace {
 
 // Machine information is a few lines; anything larger is not worth reading whole.
 constexpr std::size_t maximumMachineInfoBytes = 64 * 1024;
-
-// One shell word: single quotes literal, double quotes with backslash escapes, a bare
-// backslash escaping the next character.
-std::string unquoted(std::string_view word) {
-    std::string result;
-    char quote = 0;
-    for (std::size_t index = 0; index < word.size(); ++index) {
-        const char c = word[index];
-        if (quote == '\'') {
-            if (c == '\'') {
-                quote = 0;
-            } else {
-                result += c;
-            }
-        } else if (c == '\\' && index + 1 < word.size()) {
-            result += word[++index];
-        } else if (quote == '"') {
-            if (c == '"') {
-                quote = 0;
-            } else {
-                result += c;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "Platform/DesktopEntry.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/Internal/GLibOwners.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/UnitFile.hpp"
 
 #include <cstdlib>
@@ -62,7 +62,7 @@ bool booleanValue(GKeyFile* file, const char* key) {
 } // namespace
 
 std::optional<DesktopEntry> readDesktopEntry(const std::string& path) {
-    const auto bytes = readBoundedRegularFile(path, maximumEntryBytes);
+    const auto bytes = SystemFiles::read(path, SystemFiles::placedFile(maximumEntryBytes));
     return bytes ? parseDesktopEntry(*bytes) : std::nullopt;
 }
 
@@ -182,7 +182,7 @@ std::vector<std::string> execArguments(const std::string& exec) {
 
 std::optional<std::vector<std::string>>
 readUnitFileValues(const std::string& path, const std::string& section, const std::string& key) {
-    const auto bytes = readBoundedRegularFile(path, maximumEntryBytes);
+    const auto bytes = SystemFiles::read(path, SystemFiles::placedFile(maximumEntryBytes));
     if (!bytes) {
         return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #include "Platform/InstalledPackageFiles.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/DirectoryStream.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <dirent.h>
@@ -53,7 +53,8 @@ InstalledPackageFiles::readLists(const std::string& root,
         if (!wanted(package)) {
             continue;
         }
-        if (const auto text = readBoundedRegularFile(folder + "/" + std::string(name), listCap)) {
+        if (const auto text = SystemFiles::read(folder + "/" + std::string(name),
+                                                SystemFiles::placedFile(listCap))) {
             files.addList(std::move(package), *text);
         }
     }

@@ -1,10 +1,10 @@
 #include "Platform/ProcessReader.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/ProcessStartTime.hpp"
 #include "Platform/SharedBootTime.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <cerrno>
@@ -183,7 +183,8 @@ ProcessReader::ProcessReader(const std::filesystem::path& procRoot) : buffer_(bu
         boot = sharedBootTimeSeconds();
     } else {
         boot = bootTimeFromSystemStat(
-            readBoundedRegularFile((procRoot / "stat").string(), 16u << 20).value_or(""));
+            SystemFiles::read((procRoot / "stat").string(), SystemFiles::placedFile(16u << 20))
+                .value_or(""));
     }
     if (!boot) {
         throw std::system_error(ENOENT, std::generic_category(),

@@ -1,8 +1,8 @@
 #include "Platform/ProcessTable.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -143,8 +143,8 @@ std::optional<uid_t> ProcessTable::owner(int pid) const {
 }
 
 std::optional<std::vector<std::string>> ProcessTable::startEnvironment(int pid) const {
-    const auto text = readBoundedRegularFile(procRoot_ + "/" + std::to_string(pid) + "/environ",
-                                             recordBytes * 16);
+    const auto text = SystemFiles::read(procRoot_ + "/" + std::to_string(pid) + "/environ",
+                                        SystemFiles::placedFile(recordBytes * 16));
     if (!text) {
         return std::nullopt;
     }
@@ -166,8 +166,9 @@ namespace orvane::platform {
 
 std::vector<std::string> ProcessTable::applicationIDs(int pid) const {
     const std::string folder = procRoot_ + "/" + std::to_string(pid);
-    const auto info = readBoundedRegularFile(folder + "/root/.flatpak-info", recordBytes);
-    const auto cgroup = readBoundedRegularFile(folder + "/cgroup", recordBytes);
+    const auto info =
+        SystemFiles::read(folder + "/root/.flatpak-info", SystemFiles::placedFile(recordBytes));
+    const auto cgroup = SystemFiles::read(folder + "/cgroup", SystemFiles::placedFile(recordBytes));
     return applicationIDsOf(info.value_or(""), cgroup.value_or(""));
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/PropertyList.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cstdlib>
 #include <limits>
@@ -146,7 +146,7 @@ std::optional<PropertyListValue> parsePropertyList(std::string_view bytes) {
 }
 
 std::optional<PropertyListValue> readPropertyList(const std::string& path) {
-    const auto bytes = readBoundedRegularFile(path, maximumPropertyListBytes);
+    const auto bytes = SystemFiles::read(path, SystemFiles::placedFile(maximumPropertyListBytes));
     if (!bytes) {
         return std::nullopt;
     }

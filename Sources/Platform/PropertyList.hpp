@@ -49,7 +49,7 @@ inline constexpr std::size_t maximumPropertyListBytes = 8 * 1024 * 1024;
 // deeper than 256 arrays and dictionaries.
 std::optional<PropertyListValue> parsePropertyList(std::string_view bytes);
 
-// The property list in the file at `path`, read as readBoundedRegularFile does with the cap
+// The property list in the file at `path`, read as `SystemFiles::placedFile` allows with the cap
 // above; nothing for a missing, special, oversized or unparsable file.
 std::optional<PropertyListValue> readPropertyList(const std::string& path);
 

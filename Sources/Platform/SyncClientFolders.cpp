@@ -1,6 +1,5 @@
 #include "Platform/SyncClientFolders.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/PathJoin.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
@@ -490,7 +489,8 @@ std::vector<std::string> of(const PlaceMap& places) {
 
     for (const std::string& config : configFolders) {
         for (const std::string_view file : qtSettingsFiles) {
-            if (const auto text = readBoundedRegularFile(joinedPath(config, file), settingsCap)) {
+            if (const auto text = SystemFiles::read(joinedPath(config, file),
+                                                    SystemFiles::placedFile(settingsCap))) {
                 folders.addAll(qtSettingsLocalPaths(*text));
             }
         }
@@ -498,14 +498,14 @@ std::vector<std::string> of(const PlaceMap& places) {
     std::vector<std::string> syncthingFolders = configFolders;
     syncthingFolders.insert(syncthingFolders.end(), stateFolders.begin(), stateFolders.end());
     for (const std::string& folder : syncthingFolders) {
-        if (const auto text =
-                readBoundedRegularFile(joinedPath(folder, syncthingFile), syncthingCap)) {
+        if (const auto text = SystemFiles::read(joinedPath(folder, syncthingFile),
+                                                SystemFiles::placedFile(syncthingCap))) {
             folders.addAll(syncthingFolderPaths(*text, home));
         }
     }
 
-    if (const auto ini =
-            readBoundedRegularFile(joinedPath(home, ".ccnet/seafile.ini"), seafileIniCap)) {
+    if (const auto ini = SystemFiles::read(joinedPath(home, ".ccnet/seafile.ini"),
+                                           SystemFiles::placedFile(seafileIniCap))) {
         if (const auto data = seafileDataFolder(*ini); data && folderName(*data)) {
             // The libraries go beside the data folder unless the user picks another place;
             // a data folder directly in the home folder does not make the home one of them.

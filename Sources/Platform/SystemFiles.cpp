@@ -29,12 +29,23 @@ std::optional<std::string> read(const std::string& path, std::size_t cap) {
     return read(path, ReadRules{.cap = cap});
 }
 
+ReadRules placedFile(std::size_t cap) {
+    return ReadRules{.cap = cap, .wholeOrNothing = true, .refuseLinks = true, .regularOnly = true};
+}
+
 std::optional<std::string> read(const std::string& path, const ReadRules& rules) {
     const int links = rules.refuseLinks ? O_NOFOLLOW : 0;
     const FileDescriptor file(
         ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | links));
     if (!file) {
         return std::nullopt;
+    }
+    if (rules.regularOnly) {
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
+            (rules.wholeOrNothing && static_cast<std::size_t>(status.st_size) > rules.cap)) {
+            return std::nullopt;
+        }
     }
     // One byte past the cap tells a file that is longer from one that just fills it.
     const std::size_t wanted = rules.wholeOrNothing ? rules.cap + 1 : rules.cap;
@@ -97,11 +108,23 @@ std::optional<std::int64_t> signedNumber(const std::string& path) {
 }
 
 std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    DirectoryStream directory(::opendir(folder.c_str()));
-    if (!directory) {
-        return names;
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return directory ? entries(directory.get()).value_or(std::vector<std::string>())
+                     : std::vector<std::string>();
+}
+
+std::optional<std::vector<std::string>> entries(int folderFD) {
+    // A description of its own, so that the listing moves no position the caller shares.
+    FileDescriptor listing(::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing) {
+        return std::nullopt;
     }
+    const DirectoryStream directory(::fdopendir(listing.get()));
+    if (!directory) {
+        return std::nullopt;
+    }
+    listing.release(); // the stream owns it now
+    std::vector<std::string> names;
     while (const auto* entry = ::readdir(directory.get())) {
         const std::string_view name(entry->d_name);
         if (name != "." && name != "..") {

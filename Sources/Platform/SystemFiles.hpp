@@ -21,7 +21,13 @@ struct ReadRules {
     bool wholeOrNothing = false;
     // A link in the last place of the path is refused, for files others may be able to replace.
     bool refuseLinks = false;
+    // Anything but a regular file (a FIFO, a device, a folder) is refused unread.
+    bool regularOnly = false;
 };
+
+// The rules for a file others may have placed, read whole: a regular file of at most `cap`
+// bytes, not reached through a final link.
+ReadRules placedFile(std::size_t cap);
 
 // The file's content, at most `cap` bytes; absent when it cannot be read.
 std::optional<std::string> read(const std::string& path, std::size_t cap = 4u << 20);
@@ -44,6 +50,9 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 // The names in a folder, "." and ".." left out, in ascending byte order; empty when the
 // folder cannot be read.
 std::vector<std::string> entries(const std::string& folder);
+// The same of the folder open as `folderFD`, which stays open where it is; absent when it
+// cannot be listed.
+std::optional<std::vector<std::string>> entries(int folderFD);
 
 // Whether `path` leads to something, following symbolic links.
 bool exists(const std::string& path);

@@ -27,8 +27,8 @@ protected:
         std::vector<FileMember> members;
         for (const char* name : {"a", "b", "c"}) {
             const auto file = proposalFor(std::string(".cache/tool/") + name + ".bin", name);
-            members.push_back(FileMember{file.path, file.size.allocated, Date(), file.identity.dev,
-                                         file.identity.inode});
+            members.push_back(FileMember{file.path, file.size.allocated, Date(), file.identity.key.dev,
+                                         file.identity.key.inode});
         }
         set.members = members;
         return set;

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 
 #include <QDateTime>
 #include <cmath>

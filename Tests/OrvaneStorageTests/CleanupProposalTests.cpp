@@ -14,7 +14,7 @@ CleanupProposal sample() {
     p.displayPath = "~/.cache/editor";
     p.title = "Application cache";
     p.kind = ItemKind::directory;
-    p.identity = FileIdentity{.dev = 2049, .inode = 42, .isDirectory = true};
+    p.identity = FileIdentity{.key = {2049, 42}, .isDirectory = true};
     p.size = SizeEstimate{.logical = 10,
                           .allocated = 4096,
                           .estimatedReclaimable = 4096,

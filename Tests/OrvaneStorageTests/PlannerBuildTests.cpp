@@ -52,7 +52,7 @@ TEST(PlannerBuild, OwnedCacheIsPreselectedOnlyWithASureOwnerAndNothingRunning) {
     EXPECT_EQ(owned->ownerInstalled, true);
     EXPECT_EQ(owned->ownerName, "Editor");
     EXPECT_EQ(owned->displayPath, "~/.cache/org.example.editor");
-    EXPECT_EQ(owned->id, CleanupPlanner::proposalID(f.cache, owned->identity.inode));
+    EXPECT_EQ(owned->id, CleanupPlanner::proposalID(f.cache, owned->identity.key.inode));
     EXPECT_TRUE(owned->identity.isDirectory);
 
     const auto unknown = planner.proposal(f.cache, nullptr, false);

@@ -34,7 +34,7 @@ TEST_F(QuarantineJournalTest, WritesAndReadsRowsWholeInodesIncluded) {
     const QuarantinedItem planned = plan("/home/a/Caches", bigInode);
     EXPECT_EQ(planned.storedName, std::to_string(planned.id) + "-Caches");
     EXPECT_EQ(journal.item(planned.id), planned);
-    EXPECT_EQ(journal.item(planned.id)->identity.inode, bigInode);
+    EXPECT_EQ(journal.item(planned.id)->identity.key.inode, bigInode);
     EXPECT_TRUE(journal.items({}).empty());
     EXPECT_EQ(journal.quarantinedBytes(), 0);
 

@@ -214,7 +214,7 @@ TEST(SafeFS, IdentityExaminesTheLinkNotItsTarget) {
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isSymlink);
     EXPECT_FALSE(link->identity.isDirectory);
-    EXPECT_EQ(link->identity.inode, statusOf(folder / "link").st_ino);
+    EXPECT_EQ(link->identity.key.inode, statusOf(folder / "link").st_ino);
 
     const auto dir = fs.identity(fd.get(), "dir");
     ASSERT_TRUE(dir);

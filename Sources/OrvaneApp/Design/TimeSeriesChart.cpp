@@ -5,11 +5,10 @@
 #include "OrvaneApp/Design/Math/FlowArrangement.hpp"
 #include "OrvaneApp/Design/Math/NearestSample.hpp"
 #include "OrvaneApp/Design/Math/Saturating.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,16 +55,10 @@ QFont tooltipValueFont() {
 }
 
 QString timeLabel(double time, double step) {
-    const QDateTime moment =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(time * 1000)));
-    const QLocale locale;
-    if (step >= 86400) {
-        return locale.toString(moment, QStringLiteral("MMM d"));
-    }
-    if (step < 60) {
-        return locale.toString(moment, QStringLiteral("h:mm:ss"));
-    }
-    return locale.toString(moment, QStringLiteral("h:mm"));
+    const QString pattern = step >= 86400 ? QStringLiteral("MMM d")
+                            : step < 60   ? QStringLiteral("h:mm:ss")
+                                          : QStringLiteral("h:mm");
+    return QString::fromStdString(TimeText::inPattern(Date(time), pattern));
 }
 
 } // namespace
@@ -118,11 +111,9 @@ QString TimeSeriesChart::runId(const QString& name, std::size_t index) {
 }
 
 QString TimeSeriesChart::tooltipDateText(double secondsSince1970) {
-    const QDateTime moment =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(secondsSince1970 * 1000)));
-    const QLocale locale;
-    return locale.toString(moment.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-           locale.toString(moment.time(), QLocale::ShortFormat);
+    const Date moment(secondsSince1970);
+    return QString::fromStdString(TimeText::monthDayYear(moment) + ", " +
+                                  TimeText::shortTime(moment));
 }
 
 QString TimeSeriesChart::formatted(double value) const {

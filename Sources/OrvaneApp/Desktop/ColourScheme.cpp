@@ -1,6 +1,7 @@
 #include "OrvaneApp/Desktop/ColourScheme.hpp"
 
 #include "Platform/AsciiCase.hpp"
+#include "Platform/ShellWord.hpp"
 #include "Platform/Trim.hpp"
 
 #include <algorithm>
@@ -10,12 +11,8 @@ namespace orvane {
 namespace {
 
 // The text without the blanks and the single quotes around a printed GVariant string.
-std::string_view unquoted(std::string_view printed) {
-    printed = platform::trimmed(printed);
-    if (printed.size() >= 2 && printed.front() == '\'' && printed.back() == '\'') {
-        printed = printed.substr(1, printed.size() - 2);
-    }
-    return printed;
+std::string unquoted(std::string_view printed) {
+    return platform::unquoted(platform::trimmed(printed));
 }
 
 } // namespace
@@ -53,7 +50,7 @@ ColourScheme portalColourScheme(std::uint32_t value) {
 }
 
 ColourScheme gnomeColourScheme(std::string_view printed) {
-    const std::string_view value = unquoted(printed);
+    const std::string value = unquoted(printed);
     if (value == "prefer-dark") {
         return ColourScheme::preferDark;
     }
@@ -64,7 +61,7 @@ ColourScheme gnomeColourScheme(std::string_view printed) {
 }
 
 ColourScheme gtkThemeColourScheme(std::string_view printed) {
-    const std::string_view value = unquoted(printed);
+    const std::string value = unquoted(printed);
     constexpr std::string_view suffix = "-dark";
     if (value.size() <= suffix.size()) {
         return ColourScheme::noPreference;

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/JSON/Base64.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
 #include <array>
@@ -244,11 +245,6 @@ void write(std::string& out, const JSONValue& root, bool pretty) {
     }
 }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // NFC form as UTF-16; invalid UTF-8 reads as U+FFFD, the way it is written out.
 icu::UnicodeString composed(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
@@ -266,7 +262,7 @@ bool canonicallyEqual(std::string_view lhs, std::string_view rhs) {
     if (lhs == rhs) {
         return true;
     }
-    if (isASCII(lhs) && isASCII(rhs)) {
+    if (platform::isASCII(lhs) && platform::isASCII(rhs)) {
         return false;
     }
     return composed(lhs) == composed(rhs);

@@ -3,16 +3,13 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/AsciiCase.hpp"
 
-#include <algorithm>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 namespace orvane {
 
 std::string lowercased(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !isValidUTF8(text)) {
+    if (platform::isASCII(text) || !isValidUTF8(text)) {
         return platform::asciiLowercased(text);
     }
     std::string out;

@@ -4,7 +4,7 @@
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -26,8 +26,8 @@ std::optional<std::int64_t> integralNumber(const JSONValue* value) {
 
 // batt's configured limit from root + "/etc/batt.json".
 std::optional<std::int64_t> battLimit(const std::string& root) {
-    const auto text =
-        platform::readBoundedRegularFile(root + "/etc/batt.json", battConfigurationLimit);
+    const auto text = platform::SystemFiles::read(
+        root + "/etc/batt.json", platform::SystemFiles::placedFile(battConfigurationLimit));
     if (!text) {
         return std::nullopt;
     }

@@ -3,10 +3,10 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
 #include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/CommandSearch.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/UnitFile.hpp"
 
 #include <algorithm>
@@ -198,7 +198,8 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                 if (systemAutostart && overridden.contains(name)) {
                     continue;
                 }
-                auto text = platform::readBoundedRegularFile((folder / name).string(), fileLimit);
+                auto text = platform::SystemFiles::read(
+                    (folder / name).string(), platform::SystemFiles::placedFile(fileLimit));
                 if (!text) {
                     continue;
                 }

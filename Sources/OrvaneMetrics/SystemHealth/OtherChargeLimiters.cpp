@@ -1,6 +1,6 @@
 #include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/ShellWord.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
@@ -19,13 +19,9 @@ std::string prefix(const std::string& root) {
 
 using platform::SystemFiles::entryExists;
 
+// A value of TLP's settings, which the shell sources.
 std::string unquoted(std::string_view value) {
-    value = platform::trimmed(value, " \t\r");
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
-    }
-    return std::string(value);
+    return platform::unquoted(platform::trimmed(value, " \t\r"));
 }
 
 // A threshold as TLP reads it: a whole percentage.
@@ -53,7 +49,8 @@ std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string&
 
     std::map<std::string, Setting> thresholds; // by key, in key order
     for (const auto& file : files) {
-        const auto text = platform::readBoundedRegularFile(base + file, configurationLimit);
+        const auto text = platform::SystemFiles::read(
+            base + file, platform::SystemFiles::placedFile(configurationLimit));
         if (!text) {
             continue;
         }
@@ -107,7 +104,8 @@ OtherChargeLimiters::desktop(const std::string& root, const std::vector<std::str
     const auto base = prefix(root);
     for (const auto& home : homes) {
         const auto file = home + "/.config/powerdevilrc";
-        const auto text = platform::readBoundedRegularFile(base + file, configurationLimit);
+        const auto text = platform::SystemFiles::read(
+            base + file, platform::SystemFiles::placedFile(configurationLimit));
         if (!text) {
             continue;
         }

@@ -21,6 +21,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileSystemType.hpp"
 #include "Platform/MountTable.hpp"
+#include "Platform/QuotedName.hpp"
 #include "Platform/RandomUUID.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -46,13 +47,11 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
+using platform::quoted;
+
 using platform::FileDescriptor;
 
 constexpr auto reportInterval = std::chrono::milliseconds(200);
-
-std::string quoted(const std::string& text) {
-    return "“" + text + "”";
-}
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -12,6 +12,7 @@
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/QuotedName.hpp"
 #include "Platform/RandomUUID.hpp"
 
 #include <algorithm>
@@ -26,14 +27,12 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
+using platform::quoted;
+
 using platform::FileDescriptor;
 
 bool isInside(const std::string& path, const std::string& selected) {
     return path == selected || path.starts_with(selected + "/");
-}
-
-std::string quoted(const std::string& text) {
-    return "“" + text + "”";
 }
 
 // Sum of the file sizes, refused when it cannot be held together with the free-space floor.

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/QuotedName.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +19,9 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
-using platform::FileDescriptor;
+using platform::quoted;
 
-std::string quoted(const std::string& text) {
-    return "“" + text + "”";
-}
+using platform::FileDescriptor;
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -8,6 +8,7 @@
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
+#include "Platform/QuotedName.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -19,11 +20,9 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
-constexpr auto reportInterval = std::chrono::milliseconds(200);
+using platform::quoted;
 
-std::string quoted(const std::string& path) {
-    return "“" + path + "”";
-}
+constexpr auto reportInterval = std::chrono::milliseconds(200);
 
 std::optional<std::string> readLink(const std::string& path) {
     std::string target(PATH_MAX + 1, '\0');

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Content/ExtensionMix.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 #include "Platform/Trim.hpp"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ const char* elfKind(std::string_view head) {
 
 bool isISOImage(int fd) {
     char signature[isoSignature.size()];
-    return ::pread(fd, signature, sizeof signature, isoDescriptorOffset) ==
+    return platform::FullIO::readAt(fd, signature, sizeof signature, isoDescriptorOffset) ==
                static_cast<ssize_t>(sizeof signature) &&
            std::string_view(signature, sizeof signature) == isoSignature;
 }
@@ -155,11 +156,11 @@ platform::FileDescriptor openRegular(const std::string& path) {
     return fd;
 }
 
-// One read of up to `count` bytes from the start of an open file; nothing when it yields no
-// byte.
+// Up to `count` bytes from the start of an open file, fewer only where it ends; nothing when
+// it yields no byte.
 std::optional<std::string> head(int fd, std::size_t count) {
     std::string bytes(count, '\0');
-    const ssize_t got = ::read(fd, bytes.data(), count);
+    const ssize_t got = platform::FullIO::read(fd, bytes.data(), count);
     if (got < 1) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Content/ExtensionMix.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::string ExtensionMix::extensionOf(std::string_view path) {
     if (extension.empty() || UnicodeText::characterCount(extension) > longestExtension) {
         return "no extension";
     }
-    return UnicodeText::lowercased(extension);
+    return lowercased(extension);
 }
 
 void ExtensionMix::add(std::string_view path, std::int64_t bytes) {

@@ -3,7 +3,6 @@
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/AsciiCase.hpp"
 
-#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -11,25 +10,7 @@
 
 namespace orvane::UnicodeText {
 
-namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-} // namespace
-
-std::string lowercased(std::string_view text) {
-    if (isASCII(text)) {
-        return platform::asciiLowercased(text);
-    }
-    std::string result;
-    icu::UnicodeString::fromUTF8(repairedUTF8(text))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(result);
-    return result;
-}
+using platform::isASCII;
 
 std::size_t characterCount(std::string_view text) {
     if (isASCII(text)) {

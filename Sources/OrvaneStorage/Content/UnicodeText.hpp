@@ -7,9 +7,6 @@
 // The few Unicode rules the content, duplicate and attachment code needs, through ICU.
 namespace orvane::UnicodeText {
 
-// Full lower-casing in the root locale; ASCII needs no ICU.
-std::string lowercased(std::string_view text);
-
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(std::string_view text);
 

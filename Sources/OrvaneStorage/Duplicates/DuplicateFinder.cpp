@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Duplicates/Internal/ByDesignTest.hpp"
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
@@ -216,7 +217,7 @@ SearchPlan planSearch(std::vector<Candidate>& rows, Buckets<std::int64_t, std::s
         SizeGroup group{plan.candidates.size(), plan.candidates.size(), 0};
         std::unordered_set<FileIdentity> identities;
         for (const std::size_t row : members) {
-            if (identities.insert(FileIdentity{rows[row].dev, rows[row].inode, false}).second) {
+            if (identities.insert(FileIdentity{{rows[row].dev, rows[row].inode}, false}).second) {
                 plan.candidates.push_back(row);
             } else {
                 ++group.linked;
@@ -414,7 +415,7 @@ std::optional<std::string> hash(const std::string& path, std::optional<std::int6
 }
 
 std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item) {
-    const std::string lower = UnicodeText::lowercased(item.path);
+    const std::string lower = lowercased(item.path);
     int rank = 0;
     if (lower.find("/downloads/") != std::string::npos ||
         lower.find("/desktop/") != std::string::npos) {

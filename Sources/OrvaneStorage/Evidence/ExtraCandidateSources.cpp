@@ -49,8 +49,7 @@ ModelCandidate attachmentCandidate(const AttachmentStore& store, const std::stri
     proposal.displayPath = PathUtil::abbreviate(root, home) + " \u2014 " + bucket.label;
     proposal.title = store.title + ", " + bucket.label;
     proposal.kind = ItemKind::directory;
-    proposal.identity = FileIdentity{static_cast<std::int64_t>(status.st_dev),
-                                     static_cast<std::uint64_t>(status.st_ino), true};
+    proposal.identity = FileIdentity{platform::FileKey::of(status), true};
     proposal.size = SizeEstimate{bucket.bytes,
                                  bucket.bytes,
                                  bucket.bytes,
@@ -247,7 +246,7 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         proposal.displayPath = "local snapshot " + UnicodeText::prefix(name, 60);
         proposal.title = "Local snapshot";
         proposal.kind = ItemKind::other;
-        proposal.identity = FileIdentity{0, 0, false};
+        proposal.identity = FileIdentity{};
         proposal.size = SizeEstimate{0,
                                      0,
                                      0,

@@ -215,8 +215,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
         proposal.title = "System data";
         proposal.kind = item.isDirectory ? ItemKind::directory : ItemKind::file;
         proposal.identity =
-            FileIdentity{static_cast<std::int64_t>(status.st_dev),
-                         static_cast<std::uint64_t>(status.st_ino), item.isDirectory};
+            FileIdentity{platform::FileKey::of(status), item.isDirectory};
         proposal.size =
             SizeEstimate{item.bytes, item.bytes, item.bytes, ReclaimCertainty::likelyLower, {}};
         proposal.fileCount = item.files;

@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <optional>
 #include <vector>
@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t maximumFileBytes = 64 * 1024 * 1024;
 
 std::optional<JSONValue> readJSON(const std::string& path) {
-    const auto text = platform::readBoundedRegularFile(path, maximumFileBytes);
+    const auto text =
+        platform::SystemFiles::read(path, platform::SystemFiles::placedFile(maximumFileBytes));
     if (!text) {
         return std::nullopt;
     }

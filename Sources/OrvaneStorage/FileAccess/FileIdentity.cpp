@@ -3,21 +3,20 @@
 namespace orvane {
 
 FileIdentity FileIdentity::of(const struct stat& status) {
-    return FileIdentity{static_cast<std::int64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino), S_ISDIR(status.st_mode)};
+    return FileIdentity{platform::FileKey::of(status), S_ISDIR(status.st_mode)};
 }
 
 JSONValue toJSON(const FileIdentity& identity) {
     JSONValue::Object members;
-    members.emplace("dev", identity.dev);
-    members.emplace("inode", identity.inode);
+    members.emplace("dev", identity.key.dev);
+    members.emplace("inode", identity.key.inode);
     members.emplace("isDirectory", identity.isDirectory);
     return JSONValue(std::move(members));
 }
 
 FileIdentity fromJSON(const JSONValue& value, std::type_identity<FileIdentity>) {
-    return FileIdentity{value.requiredMember<std::int64_t>("dev"),
-                        value.requiredMember<std::uint64_t>("inode"),
+    return FileIdentity{{value.requiredMember<std::int64_t>("dev"),
+                         value.requiredMember<std::uint64_t>("inode")},
                         value.requiredMember<bool>("isDirectory")};
 }
 

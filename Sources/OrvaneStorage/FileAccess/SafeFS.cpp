@@ -87,8 +87,8 @@ std::optional<SafeFS::Examined> SafeFS::identity(int dirFD, std::string_view nam
     }
     const platform::FileAttributes attributes = platform::attributesFromStat(status);
     Examined examined;
-    examined.identity.dev = attributes.device;
-    examined.identity.inode = attributes.inode;
+    examined.identity.key.dev = attributes.device;
+    examined.identity.key.inode = attributes.inode;
     examined.identity.isDirectory = attributes.type == platform::FileType::directory;
     examined.isSymlink = attributes.type == platform::FileType::symbolicLink;
     examined.size = attributes.size;

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Database/DatabaseError.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FullIO.hpp"
 
 #include <array>
 #include <cstdint>
@@ -57,7 +58,7 @@ bool visiblyDamaged(const fs::path& file) {
         return false; // unreadable is not damaged: the opening says why
     }
     std::array<std::uint8_t, headerSize> header{};
-    const ssize_t read = ::pread(fd.get(), header.data(), header.size(), 0);
+    const ssize_t read = platform::FullIO::readAt(fd.get(), header.data(), header.size(), 0);
     if (read < 0) {
         return false;
     }

@@ -2,9 +2,9 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Joined.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "OrvaneStorage/Planner/VendorLabel.hpp"
 #include "Platform/Trim.hpp"
 
@@ -40,7 +40,7 @@ bool isBackground(const Dictionary& info) {
 }
 
 const AppDescriber::KnownApp* knownRow(std::string_view bundleID) {
-    const std::string lower = InventoryText::lowercased(bundleID);
+    const std::string lower = lowercased(bundleID);
     for (const auto& row : AppDescriber::known()) {
         if (lower.starts_with(row.prefix)) {
             return &row;

@@ -1,9 +1,9 @@
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneCore/Text/NumericOrder.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ std::int64_t year(std::string_view name) {
 }
 
 std::string squash(std::string_view text) {
-    const std::string lower = InventoryText::lowercased(repairedUTF8(text));
+    const std::string lower = lowercased(repairedUTF8(text));
     std::string result;
     std::int32_t at = 0;
     const auto length = static_cast<std::int32_t>(lower.size());
@@ -102,7 +102,7 @@ std::int64_t AppDescriber::wholeDays(Date earlier, Date later) {
 }
 
 std::string AppDescriber::baseName(std::string_view name) {
-    std::vector<std::string> words = split(InventoryText::lowercased(name), " -_");
+    std::vector<std::string> words = split(lowercased(name), " -_");
     while (words.size() >= 2 &&
            (words.back() == "cc" || everyScalar(words.back(), [](UChar32 scalar) {
                 return scalar == '.' || isNumeric(scalar);

@@ -1,4 +1,5 @@
 #include "OrvaneCore/Text/Joined.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/InstalledPackageNames.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
@@ -75,7 +76,7 @@ std::optional<std::string> namingTail(const std::string& identifier) {
     if (std::count(identifier.begin(), identifier.end(), '.') < 2) {
         return std::nullopt;
     }
-    std::string tail = InventoryText::lowercased(identifier.substr(identifier.rfind('.') + 1));
+    std::string tail = lowercased(identifier.substr(identifier.rfind('.') + 1));
     if (tail.size() < 4 || kinds.contains(tail)) {
         return std::nullopt;
     }
@@ -88,7 +89,7 @@ public:
         : inventory_(inventory), apps_(apps) {
         for (const auto& app : apps_) {
             for (const auto& identifier : app.allBundleIDs()) {
-                identifiers_.try_emplace(InventoryText::lowercased(identifier), &app);
+                identifiers_.try_emplace(lowercased(identifier), &app);
                 if (const auto tail = namingTail(identifier)) {
                     Apps& named = identifierTails_[*tail];
                     if (std::find(named.begin(), named.end(), &app) == named.end()) {
@@ -96,19 +97,19 @@ public:
                     }
                 }
             }
-            names_[InventoryText::lowercased(app.name)].push_back(&app);
+            names_[lowercased(app.name)].push_back(&app);
             if (app.signature.teamID) {
                 teams_[*app.signature.teamID].push_back(&app);
             }
             for (const auto& group : app.signature.appGroups) {
-                groups_[InventoryText::lowercased(group)].push_back(&app);
+                groups_[lowercased(group)].push_back(&app);
             }
         }
         // A removed package is known by its name, the name without hyphens
         // ("telegram-desktop" names TelegramDesktop) and its first part ("slack-desktop"
         // names Slack).
         for (const auto& package : RemovedPackages::read(inventory_.packageStatus())) {
-            const std::string lower = InventoryText::lowercased(package);
+            const std::string lower = lowercased(package);
             std::string joinedName = lower;
             std::erase(joinedName, '-');
             const std::string first = lower.substr(0, lower.find('-'));
@@ -248,7 +249,7 @@ private:
                     candidate = std::move(*declared);
                 }
             }
-            const std::string lookup = InventoryText::lowercased(candidate);
+            const std::string lookup = lowercased(candidate);
 
             // A snap's folder is named after the snap alone: an installed snap of that name
             // owns it, and without one it is left behind.
@@ -435,8 +436,7 @@ private:
         const std::string folder = join(*inventory_.userLibrary(), "Group Containers");
         for (const auto& name : visibleSortedNames(folder)) {
             const std::string path = join(folder, name);
-            if (const auto group = groups_.find(InventoryText::lowercased(name));
-                group != groups_.end()) {
+            if (const auto group = groups_.find(lowercased(name)); group != groups_.end()) {
                 claim(group->second, path, OwnershipRelation::groupContainer, Confidence::high,
                       Evidence{"entitlement",
                                "App group " + name + " is declared in the entitlements of " +
@@ -458,7 +458,7 @@ private:
                 continue;
             }
             if ((AppInventory::looksLikeBundleID(name) || name.starts_with("group.")) &&
-                InventoryText::lowercased(name).find("com.apple") == std::string::npos) {
+                lowercased(name).find("com.apple") == std::string::npos) {
                 graph_.orphans.push_back(OrphanCandidate{
                     path,
                     OwnershipRelation::groupContainer,
@@ -536,7 +536,7 @@ private:
             }
         }
         for (const auto& identifier : job.associatedIdentifiers) {
-            if (const auto found = identifiers_.find(InventoryText::lowercased(identifier));
+            if (const auto found = identifiers_.find(lowercased(identifier));
                 found != identifiers_.end()) {
                 claim({found->second}, path, relation, Confidence::high,
                       Evidence{"launchd",
@@ -546,7 +546,7 @@ private:
                 return;
             }
         }
-        if (const auto* app = longestPrefix(InventoryText::lowercased(job.label), true)) {
+        if (const auto* app = longestPrefix(lowercased(job.label), true)) {
             claim({app}, path, relation, Confidence::medium,
                   Evidence{"launchd",
                            "Job label " + job.label + " starts with the app id of " + app->name +

@@ -1,3 +1,4 @@
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
@@ -70,7 +71,7 @@ bool AppInventory::looksLikeBundleID(std::string_view text) {
     if (std::any_of(labels.begin(), labels.end(), [](std::string_view l) { return l.empty(); })) {
         return false;
     }
-    const std::string first = InventoryText::lowercased(labels.front());
+    const std::string first = lowercased(labels.front());
     return std::find(acceptedFirstLabels.begin(), acceptedFirstLabels.end(), first) !=
            acceptedFirstLabels.end();
 }
@@ -95,7 +96,7 @@ const std::set<std::string, std::less<>>& AppInventory::vendorStopWords() {
 std::optional<std::vector<InstalledApp>>
 AppInventory::vendorApps(std::string_view folder, const std::vector<InstalledApp>& apps) {
     std::optional<std::string> maker;
-    for (auto& word : InventoryText::nameWords(InventoryText::lowercased(folder))) {
+    for (auto& word : InventoryText::nameWords(lowercased(folder))) {
         // Four characters, counted as code points.
         const auto characters = std::count_if(word.begin(), word.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -110,8 +111,8 @@ AppInventory::vendorApps(std::string_view folder, const std::vector<InstalledApp
     }
     std::vector<InstalledApp> matches;
     for (const auto& app : apps) {
-        if (contains(InventoryText::nameWords(InventoryText::lowercased(app.name)), *maker) ||
-            contains(identifierWords(InventoryText::lowercased(app.bundleID)), *maker)) {
+        if (contains(InventoryText::nameWords(lowercased(app.name)), *maker) ||
+            contains(identifierWords(lowercased(app.bundleID)), *maker)) {
             matches.push_back(app);
         }
     }

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Inventory/FixedProcessActivity.hpp"
 
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 namespace orvane {
 
@@ -9,7 +9,7 @@ namespace {
 std::set<std::string> lowercased(const std::set<std::string>& texts) {
     std::set<std::string> result;
     for (const auto& text : texts) {
-        result.insert(InventoryText::lowercased(text));
+        result.insert(orvane::lowercased(text));
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "OrvaneStorage/Inventory/FlatpakRemote.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 
@@ -39,8 +38,8 @@ std::optional<FlatpakRemote> FlatpakRemote::of(const std::string& installation,
         if (!platform::SystemFiles::exists(remotes + "/" + remote + "/app/" + id)) {
             continue;
         }
-        const auto config =
-            platform::readBoundedRegularFile(installation + "/repo/config", configCap);
+        const auto config = platform::SystemFiles::read(
+            installation + "/repo/config", platform::SystemFiles::placedFile(configCap));
         const bool keyed =
             platform::SystemFiles::exists(installation + "/repo/" + remote + ".trustedkeys.gpg");
         return FlatpakRemote{remote, keyed && !(config && verificationOff(*config, remote))};

@@ -3,7 +3,6 @@
 #include "OrvaneStorage/Inventory/FlatpakRemote.hpp"
 #include "OrvaneStorage/Inventory/PackageOrigins.hpp"
 #include "OrvaneStorage/Inventory/SnapPublishers.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
@@ -114,8 +113,9 @@ private:
     std::optional<std::string> checksumList(const std::string& package) const {
         const std::string folder =
             systemRoot_ + std::string(platform::InstalledPackageFiles::listFolder);
-        if (auto list = platform::readBoundedRegularFile(folder + "/" + package + ".md5sums",
-                                                         checksumListCap)) {
+        if (auto list =
+                platform::SystemFiles::read(folder + "/" + package + ".md5sums",
+                                            platform::SystemFiles::placedFile(checksumListCap))) {
             return list;
         }
         if (!folderNames_) {
@@ -123,7 +123,8 @@ private:
         }
         for (const std::string& name : *folderNames_) {
             if (name.starts_with(package + ":") && name.ends_with(".md5sums")) {
-                return platform::readBoundedRegularFile(folder + "/" + name, checksumListCap);
+                return platform::SystemFiles::read(
+                    folder + "/" + name, platform::SystemFiles::placedFile(checksumListCap));
             }
         }
         return std::nullopt;

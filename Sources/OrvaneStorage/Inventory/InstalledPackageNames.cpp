@@ -1,10 +1,10 @@
 #include "OrvaneStorage/Inventory/InstalledPackageNames.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 #include "OrvaneStorage/Inventory/Internal/PackageStatusRecords.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <array>
 
@@ -36,7 +36,8 @@ std::pair<std::string_view, std::string_view> firstComponent(std::string_view te
 InstalledPackageNames InstalledPackageNames::read(const std::string& statusPath,
                                                   const std::string& root) {
     InstalledPackageNames names;
-    if (const auto status = platform::readBoundedRegularFile(statusPath, statusCap)) {
+    if (const auto status =
+            platform::SystemFiles::read(statusPath, platform::SystemFiles::placedFile(statusCap))) {
         names.addInstalledPackages(*status);
     }
     const std::string folder = root + std::string(platform::InstalledPackageFiles::listFolder);
@@ -44,7 +45,8 @@ InstalledPackageNames InstalledPackageNames::read(const std::string& statusPath,
         if (name.size() <= listSuffix.size() || !name.ends_with(listSuffix)) {
             continue;
         }
-        if (const auto list = platform::readBoundedRegularFile(folder + "/" + name, listCap)) {
+        if (const auto list = platform::SystemFiles::read(
+                folder + "/" + name, platform::SystemFiles::placedFile(listCap))) {
             names.addPrograms(*list);
         }
     }
@@ -90,7 +92,7 @@ void InstalledPackageNames::add(std::string_view name) {
     if (name.empty()) {
         return;
     }
-    std::string lower = InventoryText::lowercased(name);
+    std::string lower = lowercased(name);
     std::string joined = lower;
     std::erase(joined, '-');
     names_.insert(std::move(lower));

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Inventory/KnownDataFolder.hpp"
 
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 
 #include <algorithm>
 
@@ -27,8 +27,7 @@ KnownDataFolder::Match KnownDataFolder::match(const InstalledApp& app) const {
         return Match::none;
     }
     const auto named = [this](const std::string& text) {
-        return std::find(names.begin(), names.end(), InventoryText::lowercased(text)) !=
-               names.end();
+        return std::find(names.begin(), names.end(), lowercased(text)) != names.end();
     };
     if (named(app.bundleID) || std::any_of(app.components.begin(), app.components.end(),
                                            [&](const BundleComponent& component) {

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
 #include <algorithm>
@@ -12,15 +13,15 @@ OwnershipGraph OwnershipGraph::empty() {
 }
 
 const InstalledApp* OwnershipGraph::app(std::string_view bundleID) const {
-    const std::string wanted = InventoryText::lowercased(bundleID);
+    const std::string wanted = lowercased(bundleID);
     for (const auto& candidate : apps) {
-        if (InventoryText::lowercased(candidate.bundleID) == wanted) {
+        if (lowercased(candidate.bundleID) == wanted) {
             return &candidate;
         }
     }
     for (const auto& candidate : apps) {
         for (const auto& identifier : candidate.allBundleIDs()) {
-            if (InventoryText::lowercased(identifier) == wanted) {
+            if (lowercased(identifier) == wanted) {
                 return &candidate;
             }
         }

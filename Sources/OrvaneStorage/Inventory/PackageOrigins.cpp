@@ -1,7 +1,6 @@
 #include "OrvaneStorage/Inventory/PackageOrigins.hpp"
 
 #include "OrvaneStorage/Inventory/Internal/PackageStatusRecords.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -80,11 +79,12 @@ std::optional<Release> releaseFor(const std::string& folder, std::string_view li
     for (auto cut = list.rfind('_'); cut != std::string_view::npos && cut > 0;
          cut = list.rfind('_', cut - 1)) {
         const std::string prefix = folder + "/" + std::string(list.substr(0, cut + 1));
-        if (const auto clearSigned =
-                platform::readBoundedRegularFile(prefix + "InRelease", releaseCap)) {
+        if (const auto clearSigned = platform::SystemFiles::read(
+                prefix + "InRelease", platform::SystemFiles::placedFile(releaseCap))) {
             return releaseOf(*clearSigned, false);
         }
-        if (const auto plain = platform::readBoundedRegularFile(prefix + "Release", releaseCap)) {
+        if (const auto plain = platform::SystemFiles::read(
+                prefix + "Release", platform::SystemFiles::placedFile(releaseCap))) {
             Release release =
                 releaseOf(*plain, platform::SystemFiles::exists(prefix + "Release.gpg"));
             if (release.label.empty()) {
@@ -98,7 +98,7 @@ std::optional<Release> releaseFor(const std::string& folder, std::string_view li
 
 std::optional<std::string> listText(const std::string& path, std::string_view compression) {
     if (compression.empty()) {
-        return platform::readBoundedRegularFile(path, listCap);
+        return platform::SystemFiles::read(path, platform::SystemFiles::placedFile(listCap));
     }
     try {
         platform::RunOptions options;
@@ -125,8 +125,8 @@ PackageOrigins PackageOrigins::read(const std::string& root,
         return origins;
     }
     std::map<std::string, std::string, std::less<>> installed;
-    if (const auto status =
-            platform::readBoundedRegularFile(root + std::string(statusFile), statusCap)) {
+    if (const auto status = platform::SystemFiles::read(
+            root + std::string(statusFile), platform::SystemFiles::placedFile(statusCap))) {
         Records::forEachRecord(*status, [&](const Records::Record& record) {
             if (record.status.ends_with(" installed") &&
                 packages.contains(std::string(record.package))) {

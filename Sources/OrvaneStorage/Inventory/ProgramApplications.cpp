@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 
 #include <algorithm>
@@ -24,13 +24,13 @@ bool isFile(const std::string& path) {
 std::vector<std::string> applicationNamesOfProgram(const std::vector<InstalledApp>& apps,
                                                    std::string_view programName) {
     const std::string name(programName);
-    const std::string lower = InventoryText::lowercased(name);
+    const std::string lower = lowercased(name);
     if (lower.empty() || name.find('/') != std::string::npos) {
         return {};
     }
     std::set<std::string> ids;
     for (const auto& app : apps) {
-        if (InventoryText::lowercased(app.bundleID) == lower) {
+        if (lowercased(app.bundleID) == lower) {
             ids.insert(lower);
         }
     }
@@ -39,14 +39,14 @@ std::vector<std::string> applicationNamesOfProgram(const std::vector<InstalledAp
         // its bin folder (an IDE's folder of the user's own).
         const bool matches = path.ends_with('/')
                                  ? isFile(path + name) || isFile(path + "bin/" + name)
-                                 : InventoryText::lowercased(lastComponent(path)) == lower;
+                                 : lowercased(lastComponent(path)) == lower;
         if (matches) {
             ids.insert(owners.begin(), owners.end());
         }
     }
     std::vector<std::string> names;
     for (const auto& app : apps) {
-        if (ids.contains(InventoryText::lowercased(app.bundleID)) &&
+        if (ids.contains(lowercased(app.bundleID)) &&
             std::find(names.begin(), names.end(), app.name) == names.end()) {
             names.push_back(app.name);
         }

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Inventory/RemovedPackages.hpp"
 
 #include "OrvaneStorage/Inventory/Internal/PackageStatusRecords.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 namespace orvane::RemovedPackages {
 namespace {
@@ -22,7 +22,8 @@ std::set<std::string> inStatus(std::string_view text) {
 }
 
 std::set<std::string> read(const std::string& path) {
-    const auto text = platform::readBoundedRegularFile(path, statusCap);
+    const auto text =
+        platform::SystemFiles::read(path, platform::SystemFiles::placedFile(statusCap));
     return text ? inStatus(*text) : std::set<std::string>{};
 }
 

@@ -1,7 +1,6 @@
 #include "OrvaneStorage/Inventory/SnapPublishers.hpp"
 
 #include "OrvaneStorage/Inventory/Internal/PackageStatusRecords.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/SystemFiles.hpp"
 
 namespace orvane {
@@ -24,7 +23,7 @@ std::string header(const std::string& assertion, std::string_view key) {
 }
 
 std::optional<std::string> assertionAt(const std::string& path) {
-    return platform::readBoundedRegularFile(path, assertionCap);
+    return platform::SystemFiles::read(path, platform::SystemFiles::placedFile(assertionCap));
 }
 
 } // namespace

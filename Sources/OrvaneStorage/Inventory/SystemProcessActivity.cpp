@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/Internal/FolderListing.hpp"
@@ -45,7 +46,7 @@ std::vector<std::string> SystemProcessActivity::runningExecutablePaths() const {
 std::set<std::string> SystemProcessActivity::runningProcessNames() const {
     std::set<std::string> names;
     for (const auto& path : runningExecutablePaths()) {
-        names.insert(InventoryText::lowercased(lastComponent(path)));
+        names.insert(lowercased(lastComponent(path)));
     }
     return names;
 }
@@ -76,7 +77,7 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
         }
         for (const BundleComponent& component : app.components) {
             if (!component.bundleID) {
-                programs.push_back({InventoryText::lowercased(app.bundleID), component.path});
+                programs.push_back({lowercased(app.bundleID), component.path});
             }
         }
         // A program folder of the user's own holds the application's programs wherever they
@@ -85,7 +86,7 @@ SystemProcessActivity::programIDs(const std::vector<InstalledApp>& apps) {
             installation && installation->kind == AppInstallKind::program &&
             isFolder(installation->location)) {
             programs.push_back(
-                {InventoryText::lowercased(app.bundleID), installation->location + "/"});
+                {lowercased(app.bundleID), installation->location + "/"});
         }
     }
     return platform::ProgramApplicationMap::of(programs).entries();
@@ -95,7 +96,7 @@ std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
     std::set<std::string> identifiers;
     for (const int pid : table_.processIDs()) {
         for (const std::string& id : table_.applicationIDs(pid)) {
-            identifiers.insert(InventoryText::lowercased(id));
+            identifiers.insert(lowercased(id));
         }
     }
     std::set<std::string> examined;
@@ -109,7 +110,7 @@ std::set<std::string> SystemProcessActivity::runningBundleIDs() const {
             const auto found = plist->find("CFBundleIdentifier");
             if (found != plist->end()) {
                 if (const auto* identifier = found->second.as<std::string>()) {
-                    identifiers.insert(InventoryText::lowercased(*identifier));
+                    identifiers.insert(lowercased(*identifier));
                 }
             }
         }
@@ -123,7 +124,7 @@ SystemProcessActivity::processes(const std::vector<std::string>& workingIn,
     std::vector<RunningProcess> result;
     std::set<std::string> wanted;
     for (const auto& name : named) {
-        wanted.insert(InventoryText::lowercased(name));
+        wanted.insert(lowercased(name));
     }
     const int own = static_cast<int>(::getpid());
     for (const int pid : table_.processIDs()) {
@@ -137,8 +138,7 @@ SystemProcessActivity::processes(const std::vector<std::string>& workingIn,
                                                            return isInside(*folder, entry);
                                                        });
         const bool nameMatch =
-            !executable.empty() &&
-            wanted.contains(InventoryText::lowercased(lastComponent(executable)));
+            !executable.empty() && wanted.contains(lowercased(lastComponent(executable)));
         if (!folderMatch && !nameMatch) {
             continue;
         }

@@ -1,7 +1,6 @@
 #include "OrvaneStorage/NativeCleanup/DeveloperTools.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -35,7 +34,7 @@ bool DeveloperTools::installed() const {
         return false;
     }
     const std::optional<std::string> named =
-        platform::readBoundedRegularFile(*selectLink, selectLinkCap);
+        platform::SystemFiles::read(*selectLink, platform::SystemFiles::placedFile(selectLinkCap));
     // Taken exactly as read, without trimming.
     return named && !named->empty() && exists(*named);
 }

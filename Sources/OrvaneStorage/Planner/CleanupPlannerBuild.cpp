@@ -334,8 +334,7 @@ CleanupPlanner::build(const IndexedItem& item, Classification& classification,
     p.displayPath = PathUtil::abbreviate(item.path, rules_->home());
     p.title = classification.title;
     p.kind = item.kind;
-    p.identity =
-        FileIdentity{.dev = item.dev, .inode = item.inode, .isDirectory = isContainer(item.kind)};
+    p.identity = FileIdentity{.key = {item.dev, item.inode}, .isDirectory = isContainer(item.kind)};
     p.size = std::move(size);
     p.fileCount = item.fileCount;
     p.classification = classification;

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Planner/VendorLabel.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Content/UnicodeText.hpp"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ const std::set<std::string, std::less<>>& genericVendorLabels() {
 }
 
 std::optional<std::string> fromIdentifier(std::string_view identifier) {
-    const std::string lower = UnicodeText::lowercased(identifier);
+    const std::string lower = lowercased(identifier);
     std::vector<std::string_view> pieces;
     std::string_view rest = lower;
     while (!rest.empty()) {

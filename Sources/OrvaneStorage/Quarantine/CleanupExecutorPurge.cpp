@@ -254,8 +254,8 @@ CleanupItemResult CleanupExecutor::deletePermanently(const ActionTarget& target,
 
     const std::optional<SafeFS::Examined> second = fs_.identity(parent.fd.get(), working);
     if (second &&
-        (second->identity.dev != first->identity.dev ||
-         second->identity.inode != first->identity.inode ||
+        (second->identity.key.dev != first->identity.key.dev ||
+         second->identity.key.inode != first->identity.key.inode ||
          second->identity.isDirectory != target.identity.isDirectory || second->isSymlink)) {
         if (platform::exclusiveRename(entries, parent.fd.get(), working.c_str(), parent.fd.get(),
                                       parent.name.c_str()) == 0) {

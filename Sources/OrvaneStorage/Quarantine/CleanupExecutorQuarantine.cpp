@@ -49,7 +49,7 @@ std::vector<DryRunEntry> CleanupExecutor::dryRun(const std::vector<ActionTarget>
             const auto& validated = std::get<ValidatedTarget>(verdict);
             entry.classification = validated.classification;
             entry.estimatedReclaimable = target.estimatedReclaimable;
-            if (!device || *device == target.identity.dev) {
+            if (!device || *device == target.identity.key.dev) {
                 audit_->record({.actor = AuditActor::user,
                                 .action = "quarantine",
                                 .target = target.path,
@@ -194,7 +194,7 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
     // 2. Never across volumes.
     struct stat batchStatus {};
     if (options_.calls->fstat(batchFD, &batchStatus) == 0 &&
-        static_cast<std::int64_t>(batchStatus.st_dev) != target.identity.dev) {
+        static_cast<std::int64_t>(batchStatus.st_dev) != target.identity.key.dev) {
         audit_->record({.actor = AuditActor::user,
                         .action = "quarantine",
                         .target = target.path,

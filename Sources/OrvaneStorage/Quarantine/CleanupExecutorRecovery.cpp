@@ -101,7 +101,7 @@ RecoveryReport CleanupExecutor::recoverInterrupted() {
         const bool present = entry.presence == Presence::present;
         switch (row.state) {
         case QuarantineState::planned:
-            if (present && entry.inode == row.identity.inode) {
+            if (present && entry.inode == row.identity.key.inode) {
                 settle(row, QuarantineState::committed);
                 ++report.completed;
                 auditRecovery(row, AuditOutcome::succeeded,
@@ -131,7 +131,7 @@ RecoveryReport CleanupExecutor::recoverInterrupted() {
                     continue;
                 }
                 if (restored.presence == Presence::present &&
-                    restored.inode == row.identity.inode) {
+                    restored.inode == row.identity.key.inode) {
                     settle(row, QuarantineState::restored);
                     ++report.restoreResolved;
                     auditRecovery(row, AuditOutcome::succeeded,

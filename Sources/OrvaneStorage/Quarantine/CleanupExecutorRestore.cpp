@@ -222,7 +222,7 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
     struct stat stored {};
     if (options_.calls->fstatat(batch.get(), item.storedName.c_str(), &stored,
                                 AT_SYMLINK_NOFOLLOW) != 0 ||
-        stored.st_ino != item.identity.inode) {
+        stored.st_ino != item.identity.key.inode) {
         // Only an entry that is gone or another object settles the row; any other failure
         // to look leaves it in the quarantine for a later attempt.
         const bool settled = errno == ENOENT || stored.st_ino != 0;

@@ -2,9 +2,8 @@
 
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -45,23 +44,11 @@ struct Walk {
         if (depth > maximumDepth) {
             return;
         }
-        std::vector<std::string> names;
-        const int listingFD = ::dup(folderFD);
-        if (listingFD < 0) {
+        const auto names = platform::SystemFiles::entries(folderFD);
+        if (!names) {
             return;
         }
-        DIR* listing = ::fdopendir(listingFD);
-        if (listing == nullptr) {
-            ::close(listingFD);
-            return;
-        }
-        while (const struct dirent* entry = ::readdir(listing)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.emplace_back(entry->d_name);
-            }
-        }
-        ::closedir(listing);
-        for (const std::string& name : names) {
+        for (const std::string& name : *names) {
             visit(folderFD, name.c_str(), depth + 1);
         }
     }

@@ -51,7 +51,7 @@ QuarantinedItem QuarantineJournal::adopt(const Adopted& adopted) {
                      "allocated, state, category, rule, title, t_created, t_finished)\n"
                      "VALUES (?, ?, ?, ?, ?, ?, ?, 'committed', ?, NULL, ?, ?, ?)",
                      {adopted.batchID, adopted.originalPath, adopted.storedName,
-                      adopted.identity.dev, static_cast<std::int64_t>(adopted.identity.inode),
+                      adopted.identity.key.dev, static_cast<std::int64_t>(adopted.identity.key.inode),
                       adopted.identity.isDirectory ? 1 : 0, adopted.allocatedSize,
                       rawValue(DataCategory::unknown), adopted.title,
                       adopted.quarantinedAt.secondsSince1970, now.secondsSince1970});
@@ -90,8 +90,8 @@ QuarantinedItem QuarantineJournal::plan(const Planned& planned, std::string_view
         db_->execute("INSERT INTO q_items (batch, original, stored, dev, inode, is_dir, "
                      "allocated, state, category, rule, title, t_created)\n"
                      "VALUES (?, ?, '', ?, ?, ?, ?, 'planned', ?, ?, ?, ?)",
-                     {planned.batchID, planned.originalPath, planned.identity.dev,
-                      static_cast<std::int64_t>(planned.identity.inode),
+                     {planned.batchID, planned.originalPath, planned.identity.key.dev,
+                      static_cast<std::int64_t>(planned.identity.key.inode),
                       planned.identity.isDirectory ? 1 : 0, planned.allocatedSize,
                       rawValue(planned.category), planned.ruleID, planned.title,
                       now.secondsSince1970});

@@ -27,9 +27,9 @@ QuarantinedItem QuarantinedItem::decode(const Row& row) {
     item.batchID = text(row, "batch").value_or("");
     item.originalPath = text(row, "original").value_or("");
     item.storedName = text(row, "stored").value_or("");
-    item.identity.dev = integer(row, "dev");
+    item.identity.key.dev = integer(row, "dev");
     // Stored as the bit pattern, so inode numbers above the signed range come back whole.
-    item.identity.inode = static_cast<std::uint64_t>(integer(row, "inode"));
+    item.identity.key.inode = static_cast<std::uint64_t>(integer(row, "inode"));
     item.identity.isDirectory = row["is_dir"].intValue().value_or(0) != 0;
     item.allocatedSize = integer(row, "allocated");
     item.state = quarantineState(text(row, "state").value_or("")).value_or(QuarantineState::failed);

@@ -77,7 +77,7 @@ std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& 
         if (entries_->unlinkat(dirFD, name.c_str(), 0) != 0) {
             return {failure(name, errno)};
         }
-        const std::pair<std::int64_t, std::uint64_t> file{ownDevice, status.st_ino};
+        const platform::FileKey file{ownDevice, status.st_ino};
         if (status.st_nlink > 1) {
             kept[file] = static_cast<std::int64_t>(status.st_blocks) * 512;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/EntryCalls.hpp"
+#include "Platform/FileKey.hpp"
 #include "Platform/SystemCalls.hpp"
 
 #include <cstdint>
@@ -43,9 +44,9 @@ public:
     static std::string summary(const std::vector<std::string>& errors);
 
 private:
-    // Files with several links whose names were removed, by (device, inode), with their
-    // allocated bytes; a file goes once its last name is removed.
-    using KeptFiles = std::map<std::pair<std::int64_t, std::uint64_t>, std::int64_t>;
+    // Files with several links whose names were removed, with their allocated bytes; a file
+    // goes once its last name is removed.
+    using KeptFiles = std::map<platform::FileKey, std::int64_t>;
 
     std::vector<std::string> removeEntry(int dirFD, const std::string& name, int depth,
                                          std::optional<std::int64_t> device, KeptFiles& kept) const;

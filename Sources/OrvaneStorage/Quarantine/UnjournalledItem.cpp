@@ -4,10 +4,10 @@
 #include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,27 +16,9 @@ namespace orvane {
 
 namespace {
 
-// The names of a folder opened as `fd`, without "." and "..".
+// The names of a folder opened as `fd`; none when it cannot be listed.
 std::vector<std::string> namesIn(int fd) {
-    std::vector<std::string> names;
-    const int copy = ::dup(fd);
-    if (copy < 0) {
-        return names;
-    }
-    DIR* folder = ::fdopendir(copy);
-    if (folder == nullptr) {
-        ::close(copy);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
+    return platform::SystemFiles::entries(fd).value_or(std::vector<std::string>());
 }
 
 // "2026-12-12T192720Z-9F3C1A" made at 2026-12-12T19:27:20Z.

@@ -1,7 +1,7 @@
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 
 #include "OrvaneCore/Text/LetterCase.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <array>
@@ -95,13 +95,17 @@ bool holdsCredentials(const std::string& path, std::string_view name, std::int64
         if (!isCertificateShaped(lowercased(name))) {
             return true;
         }
-        const auto head = platform::readRegularFileHead(path, certificateHeadBytes);
+        const auto head = platform::SystemFiles::read(
+            path, platform::SystemFiles::ReadRules{
+                      .cap = certificateHeadBytes, .refuseLinks = true, .regularOnly = true});
         return head && headHoldsPrivateKey(*head);
     }
     if (bytes < 0 || static_cast<std::size_t>(bytes) > keyFileBytes) {
         return false;
     }
-    const auto head = platform::readRegularFileHead(path, keyHeadBytes);
+    const auto head = platform::SystemFiles::read(
+        path, platform::SystemFiles::ReadRules{
+                  .cap = keyHeadBytes, .refuseLinks = true, .regularOnly = true});
     return head && headHoldsPrivateKey(*head);
 }
 

@@ -2,31 +2,14 @@
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/Internal/MatchText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
-#include "Platform/DirectoryStream.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
-#include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 
 namespace orvane {
 namespace {
-
-// The names in `folder` in the order the file system lists them; none when unlistable.
-std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
-    const platform::DirectoryStream stream(::opendir(folder.c_str()));
-    if (!stream) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(stream.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    return names;
-}
 
 std::string child(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
@@ -95,12 +78,7 @@ std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
     while (!level.empty()) {
         std::vector<std::string> next;
         for (const std::string& folder : level) {
-            auto names = namesIn(folder);
-            if (!names) {
-                continue;
-            }
-            std::sort(names->begin(), names->end());
-            for (const std::string& name : *names) {
+            for (const std::string& name : platform::SystemFiles::entries(folder)) {
                 const std::string entry = child(folder, name);
                 struct stat status {};
                 if (::lstat(entry.c_str(), &status) != 0) {
@@ -134,12 +112,7 @@ RuleEngine::firstExisting(const std::string& under,
     if (rest.empty()) {
         return under;
     }
-    std::optional<std::vector<std::string>> names = namesIn(under);
-    if (!names) {
-        return std::nullopt;
-    }
-    std::sort(names->begin(), names->end());
-    for (const std::string& name : *names) {
+    for (const std::string& name : platform::SystemFiles::entries(under)) {
         if (!CompiledPattern::glob(rest.front(),
                                    CompiledPattern::component(MatchText::folded(name)))) {
             continue;
@@ -164,11 +137,7 @@ std::optional<std::string> RuleEngine::repositoryBelow(const std::string& path, 
     for (std::int64_t round = 0; round < depth; ++round) {
         std::vector<std::string> next;
         for (const std::string& folder : level) {
-            const auto names = namesIn(folder);
-            if (!names) {
-                continue;
-            }
-            for (const std::string& name : *names) {
+            for (const std::string& name : platform::SystemFiles::entries(folder)) {
                 if (name == ".git") {
                     continue;
                 }

@@ -30,7 +30,7 @@ std::vector<ActionTarget> ActionTarget::targets(const CleanupProposal& proposal,
     for (const FileMember& member : *proposal.members) {
         ActionTarget target = whole;
         target.path = member.path;
-        target.identity = FileIdentity{member.dev, member.inode, false};
+        target.identity = FileIdentity{{member.dev, member.inode}, false};
         target.allocatedSize = member.size;
         target.estimatedReclaimable = member.size;
         result.push_back(std::move(target));

@@ -1,21 +1,14 @@
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/AsciiCase.hpp"
 
-#include <algorithm>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 namespace orvane::CanonicalText {
 
-namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-} // namespace
+using platform::isASCII;
 
 std::string composed(std::string_view text) {
     if (isASCII(text) || !isValidUTF8(text)) {

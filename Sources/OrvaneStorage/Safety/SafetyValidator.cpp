@@ -211,7 +211,7 @@ SafetyValidator::examinedItem(const ActionTarget& target) const {
     // 6. Mount point: the item lies on another device than its folder.
     struct stat parentStatus {};
     if (fs_.calls().fstat(parent.fd.get(), &parentStatus) == 0 &&
-        static_cast<std::int64_t>(parentStatus.st_dev) != item->identity.dev) {
+        static_cast<std::int64_t>(parentStatus.st_dev) != item->identity.key.dev) {
         return refusal(RefusalCode::mountPoint, "This is a mount point of another volume.");
     }
     return *item;

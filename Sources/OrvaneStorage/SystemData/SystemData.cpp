@@ -3,11 +3,11 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "Platform/AsciiCase.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/SwapTable.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/SystemManagedNames.hpp"
 #include "Platform/UnchangeableFlag.hpp"
 
@@ -218,7 +218,8 @@ std::vector<Area> areas(std::string_view root) {
             continue;
         }
         const std::optional<std::string> table =
-            platform::readBoundedRegularFile(rooted(root, platform::SwapTable::path), swapTableCap);
+            platform::SystemFiles::read(rooted(root, platform::SwapTable::path),
+                                        platform::SystemFiles::placedFile(swapTableCap));
         for (std::string& file : platform::SwapTable::swapFiles(table.value_or(""))) {
             if (seen.insert(file).second) {
                 // A swap file is one item of its own, which the system manages.

@@ -1,6 +1,6 @@
 #include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <ctime>
 #include <vector>
@@ -80,7 +80,8 @@ std::optional<Date> moment(std::string_view text, bool utc) {
 
 // The <date> of snapper's info.xml, e.g. "2026-12-14 10:00:01", in UTC.
 std::optional<Date> snapperDate(const std::string& infoPath) {
-    const auto text = platform::readBoundedRegularFile(infoPath, infoCap);
+    const auto text =
+        platform::SystemFiles::read(infoPath, platform::SystemFiles::placedFile(infoCap));
     if (!text) {
         return std::nullopt;
     }

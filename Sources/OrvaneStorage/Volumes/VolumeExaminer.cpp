@@ -2,9 +2,9 @@
 
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
 #include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
-#include "Platform/BoundedFileRead.hpp"
 #include "Platform/MountTable.hpp"
 #include "Platform/SwapTable.hpp"
+#include "Platform/SystemFiles.hpp"
 #include "Platform/VolumeLabel.hpp"
 #include "Platform/VolumeSpace.hpp"
 
@@ -62,8 +62,8 @@ std::optional<storage::VolumeInfo> volume(std::string_view containing) {
         return std::nullopt;
     }
     const std::optional<std::string> canonical = canonicalPath(path);
-    const std::optional<std::string> table =
-        platform::readBoundedRegularFile(platform::MountTable::path, mountTableCap);
+    const std::optional<std::string> table = platform::SystemFiles::read(
+        platform::MountTable::path, platform::SystemFiles::placedFile(mountTableCap));
     if (!canonical || !table) {
         return std::nullopt;
     }
@@ -178,8 +178,8 @@ SnapshotReport parseBtrfsSnapshots(std::string_view output) {
 }
 
 std::vector<VirtualMemoryFile> virtualMemoryFiles() {
-    const std::optional<std::string> table =
-        platform::readBoundedRegularFile(platform::SwapTable::path, swapTableCap);
+    const std::optional<std::string> table = platform::SystemFiles::read(
+        platform::SwapTable::path, platform::SystemFiles::placedFile(swapTableCap));
     return table ? virtualMemoryFiles(*table) : std::vector<VirtualMemoryFile>{};
 }
 

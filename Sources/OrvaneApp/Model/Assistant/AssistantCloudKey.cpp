@@ -3,6 +3,7 @@
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Assistant/LocalModelRemoval.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
@@ -104,10 +105,7 @@ void AssistantModel::deleteAssistantData() {
     runThenApply(
         this,
         [manager = state_.manager, session = state_.session] {
-            if (session) {
-                session->unload();
-            }
-            manager->remove();
+            unloadAndRemoveModel(*manager, session.get());
             manager->removeOtherVersions(0);
         },
         [] {}, warnOfFailedWork, workPool_);

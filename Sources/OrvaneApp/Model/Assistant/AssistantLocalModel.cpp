@@ -2,6 +2,7 @@
 // local model.
 
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Assistant/LocalModelRemoval.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
@@ -45,10 +46,7 @@ void AssistantModel::removeModel() {
     runThenApply(
         this,
         [manager = state_.manager, session = state_.session] {
-            if (session) {
-                session->unload();
-            }
-            return manager->remove();
+            return unloadAndRemoveModel(*manager, session.get());
         },
         [this](std::int64_t freed) {
             rebuild();

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
 
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Activity/ProcessDetailText.hpp"
 
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <algorithm>

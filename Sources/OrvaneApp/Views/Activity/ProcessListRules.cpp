@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Activity/ProcessListRules.hpp"
 
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 

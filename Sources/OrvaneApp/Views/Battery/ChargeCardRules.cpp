@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Battery/ChargeCardRules.hpp"
 
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -24,6 +24,7 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/SearchAndPager.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "Platform/QuotedName.hpp"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -281,7 +282,7 @@ void CategorySheet::rebuildHeader() {
         removeButton->setObjectName(QStringLiteral("deleteFolder"));
         removeButton->setEnabled(folder.bytes.has_value());
         connect(removeButton, &QAbstractButton::clicked, this, [this, folder, name] {
-            ask({quoted(name), folder.bytes.value_or(0), [this, folder, name] {
+            ask({platform::quoted(name), folder.bytes.value_or(0), [this, folder, name] {
                      model_.cleanup().removePaths({folder.path}, name, ActionArea::disk);
                      if (!trail_.empty() && trail_.back().path == folder.path) {
                          back();
@@ -383,7 +384,7 @@ void CategorySheet::rebuildCategoryRows() {
                 if (proposalDeletesAtOnce(proposal, category_)) {
                     removeProposal(proposal, false);
                 } else {
-                    ask({quoted(proposal.title), proposal.size.allocated,
+                    ask({platform::quoted(proposal.title), proposal.size.allocated,
                          [this, proposal] { removeProposal(proposal, true); }});
                 }
             },
@@ -435,7 +436,7 @@ void CategorySheet::rebuildFolderRows() {
                 if (childDeletesAtOnce(child)) {
                     run();
                 } else {
-                    ask({quoted(child.name), child.allocatedBytes, run});
+                    ask({platform::quoted(child.name), child.allocatedBytes, run});
                 }
             },
             reveal_);

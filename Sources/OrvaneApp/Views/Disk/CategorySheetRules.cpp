@@ -174,8 +174,4 @@ std::string confirmButton(std::int64_t bytes) {
     return "Move to the quarantine (" + Format::bytes(std::max<std::int64_t>(bytes, 0)) + ")";
 }
 
-std::string quoted(const std::string& name) {
-    return "“" + name + "”";
-}
-
 } // namespace orvane

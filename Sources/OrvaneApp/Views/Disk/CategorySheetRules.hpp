@@ -88,8 +88,6 @@ std::optional<std::string> childSubtitle(const ItemSummary& child);
 // The confirmation's title and confirming button.
 std::string confirmTitle(const std::string& object);
 std::string confirmButton(std::int64_t bytes);
-// “name”
-std::string quoted(const std::string& name);
 // Sums sizes, a negative total counting as 0.
 std::int64_t allocatedTotal(const std::vector<CleanupProposal>& items);
 

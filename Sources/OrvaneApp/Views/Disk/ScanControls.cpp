@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
-#include "OrvaneApp/Model/Text/TimeText.hpp"
+#include "OrvaneApp/Text/TimeText.hpp"
 
 #include <algorithm>
 

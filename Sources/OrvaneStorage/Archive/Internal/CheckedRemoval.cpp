@@ -4,6 +4,7 @@
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/QuotedName.hpp"
 #include "Platform/WriteLease.hpp"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace orvane::ZrkArchive {
 
 namespace {
 
+using platform::quoted;
+
 using platform::FileDescriptor;
 
 // Two seconds: FAT stamps its modification times in steps of two.
@@ -35,10 +38,6 @@ std::int64_t nanoseconds(const struct timespec& time) {
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-std::string quoted(const std::string& text) {
-    return "“" + text + "”";
 }
 
 std::string parentOf(const std::string& path) {
@@ -106,7 +105,7 @@ private:
     }
 
     static FileIdentity identityOf(const CheckedObject& object) {
-        return FileIdentity{static_cast<std::int64_t>(object.device), object.inode,
+        return FileIdentity{{static_cast<std::int64_t>(object.device), object.inode},
                             object.type == S_IFDIR};
     }
 

@@ -1,11 +1,10 @@
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
-#include "Platform/DirectoryStream.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -20,27 +19,6 @@ using platform::FileDescriptor;
 
 FileDescriptor openFolder(int dirFD, const char* name) {
     return FileDescriptor(::openat(dirFD, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// The names in the folder, "." and ".." left out; none when it cannot be listed.
-std::optional<std::vector<std::string>> namesIn(int folderFD) {
-    const int copy = ::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) {
-        return std::nullopt;
-    }
-    const platform::DirectoryStream stream(::fdopendir(copy));
-    if (!stream) {
-        ::close(copy);
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(stream.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    return names;
 }
 
 bool isGone(int dirFD, const std::string& name) {
@@ -60,7 +38,7 @@ bool removeDeepTree(int dirFD, const std::string& name) {
     std::vector<std::string> below; // the names from the top down to `current`
     while (current) {
         ::fchmod(current.get(), 0700);
-        const auto names = namesIn(current.get());
+        const auto names = platform::SystemFiles::entries(current.get());
         if (!names) {
             return false;
         }

@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "Platform/BoundedFileRead.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,7 +27,7 @@ void makeFolderOf(const std::string& path) {
 }
 
 std::optional<std::string> read(const std::string& path) {
-    return platform::readBoundedRegularFile(path, largestFile);
+    return platform::SystemFiles::read(path, platform::SystemFiles::placedFile(largestFile));
 }
 
 std::string encoded(const JSONValue& json, bool pretty) {

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Inventory/Internal/InventoryText.hpp"
 
+#include "OrvaneCore/Text/LetterCase.hpp"
 #include "Platform/AsciiCase.hpp"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace orvane::InventoryText {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+using platform::isASCII;
 
 icu::UnicodeString unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(
@@ -30,13 +28,6 @@ std::string utf8(const icu::UnicodeString& text) {
 }
 
 } // namespace
-
-std::string lowercased(std::string_view text) {
-    if (isASCII(text)) {
-        return platform::asciiLowercased(text);
-    }
-    return utf8(unicode(text).toLower(icu::Locale::getRoot()));
-}
 
 std::string orderKey(std::string_view text) {
     if (isASCII(text)) {

@@ -8,9 +8,6 @@
 // Text rules of the inventory and the ownership graph, through ICU.
 namespace orvane::InventoryText {
 
-// Full Unicode lower-casing (root locale); ASCII needs no ICU.
-std::string lowercased(std::string_view text);
-
 // A key whose byte order is the order by Unicode scalar values after canonical (NFC)
 // normalisation; plain ASCII is its own key.
 std::string orderKey(std::string_view text);

@@ -10,18 +10,8 @@
 #include <unicode/unistr.h>
 
 namespace orvane::MatchText {
-namespace {
 
-bool isASCII(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
+using platform::isASCII;
 
 std::string folded(std::string_view text) {
     if (isASCII(text)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/FileKey.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
@@ -27,17 +29,8 @@ public:
     std::size_t size() const { return keys_.size(); }
 
 private:
-    struct Key {
-        std::int64_t dev = 0;
-        std::uint64_t inode = 0;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const noexcept;
-    };
-
     std::size_t capacity_;
-    std::unordered_set<Key, KeyHash> keys_;
+    std::unordered_set<platform::FileKey> keys_;
 };
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Index/HardLinkName.hpp"
+#include "Platform/FileKey.hpp"
 
 #include <cstdint>
 #include <map>
@@ -16,11 +17,7 @@ namespace orvane {
 // only a walk of the roots that may hold it counts the file once again.
 class LinkSightings {
 public:
-    struct File {
-        std::int64_t dev = 0;
-        std::uint64_t inode = 0;
-        friend auto operator<=>(const File&, const File&) = default;
-    };
+    using File = platform::FileKey;
 
     // One name met of a file with `links` links; `known` when the index held a name of it.
     void noteName(File file, std::uint32_t links, bool known);
