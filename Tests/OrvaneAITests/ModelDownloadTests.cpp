@@ -58,6 +58,48 @@ LoopbackHTTPServer::Handler serving(const std::string* content) {
     return [content](const auto& request) { return serve(*content, request); };
 }
 
+// A download whose server sends the first 3000 bytes, then holds back the rest until
+// released (at the end of the scope at the latest).
+struct PausedDownload {
+    PausedDownload()
+        : released(release.get_future().share()),
+          fixture([this](const auto& request) {
+              auto response = serve(fixture.content, request);
+              response.pauseAfter = 3000;
+              response.pause = [held = released] { held.wait(); };
+              return response;
+          }),
+          manager(fixture.pinned, fixture.models(), fixture.environment()),
+          updates(manager.stateUpdates()) {}
+    ~PausedDownload() {
+        if (!releasedYet) {
+            release.set_value();
+        }
+    }
+
+    // Waits until the manager tells of bytes received.
+    void waitUntilReceiving() {
+        for (auto state = updates->next(std::chrono::seconds(10)); state;
+             state = updates->next(std::chrono::seconds(10))) {
+            if (state->stateCase == ModelState::Case::downloading && state->received > 0) {
+                return;
+            }
+        }
+    }
+
+    void letTheRestGo() {
+        release.set_value();
+        releasedYet = true;
+    }
+
+    std::promise<void> release;
+    std::shared_future<void> released;
+    bool releasedYet = false;
+    DownloadFixture fixture;
+    ModelManager manager;
+    std::shared_ptr<StateSubscription> updates;
+};
+
 TEST(ModelDownloadTests, DownloadsVerifiesAndInstalls) {
     std::string content;
     DownloadFixture fixture(serving(&content));
@@ -280,27 +322,13 @@ TEST(ModelDownloadTests, DiskSpaceIsDemandedForTheMissingPartOnly) {
 }
 
 TEST(ModelDownloadTests, CancellationKeepsThePartialFile) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::string content;
-    DownloadFixture fixture([&](const auto& request) {
-        auto response = serve(content, request);
-        response.pauseAfter = 3000;
-        response.pause = [released] { released.wait(); };
-        return response;
-    });
-    content = fixture.content;
-    ModelManager manager(fixture.pinned, fixture.models(), fixture.environment());
-    auto updates = manager.stateUpdates();
+    PausedDownload paused;
+    auto& fixture = paused.fixture;
+    auto& manager = paused.manager;
     std::stop_source stop;
     std::optional<ModelError> outcome;
     std::thread downloader([&] { outcome = fixture.downloadError(manager, stop.get_token()); });
-    for (auto state = updates->next(std::chrono::seconds(10)); state;
-         state = updates->next(std::chrono::seconds(10))) {
-        if (state->stateCase == ModelState::Case::downloading && state->received > 0) {
-            break;
-        }
-    }
+    paused.waitUntilReceiving();
     // While it runs: a second download is refused, partial files stay, refresh keeps the state.
     const ModelState running = manager.state();
     manager.refresh();
@@ -312,7 +340,7 @@ TEST(ModelDownloadTests, CancellationKeepsThePartialFile) {
     // The transfer notices the stop while the server holds back the rest.
     stop.request_stop();
     downloader.join();
-    release.set_value();
+    paused.letTheRestGo();
     EXPECT_EQ(outcome, ModelError::cancelled());
     EXPECT_EQ(manager.state(), ModelState::notInstalled());
     EXPECT_EQ(readBytes(fixture.partFile()), fixture.content.substr(0, 3000));
@@ -323,29 +351,15 @@ TEST(ModelDownloadTests, CancellationKeepsThePartialFile) {
 }
 
 TEST(ModelDownloadTests, RemoveStopsARunningDownload) {
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    std::string content;
-    DownloadFixture fixture([&](const auto& request) {
-        auto response = serve(content, request);
-        response.pauseAfter = 3000;
-        response.pause = [released] { released.wait(); };
-        return response;
-    });
-    content = fixture.content;
-    ModelManager manager(fixture.pinned, fixture.models(), fixture.environment());
-    auto updates = manager.stateUpdates();
+    PausedDownload paused;
+    auto& fixture = paused.fixture;
+    auto& manager = paused.manager;
     std::optional<ModelError> outcome;
     std::thread downloader([&] { outcome = fixture.downloadError(manager); });
-    for (auto state = updates->next(std::chrono::seconds(10)); state;
-         state = updates->next(std::chrono::seconds(10))) {
-        if (state->stateCase == ModelState::Case::downloading && state->received > 0) {
-            break;
-        }
-    }
+    paused.waitUntilReceiving();
     manager.remove();
     downloader.join();
-    release.set_value();
+    paused.letTheRestGo();
     EXPECT_EQ(outcome, ModelError::cancelled());
     EXPECT_FALSE(std::filesystem::exists(fixture.models() / ".download"));
     EXPECT_EQ(manager.state(), ModelState::notInstalled());

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Live/AlertRelevance.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/RecordingNotifier.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,17 +120,7 @@ TEST(AlertRelevance, KindByKind) {
     }
 }
 
-// A notifier that records what it was handed (no notification server exists under test).
-class RecordingNotifier final : public Notifier {
-public:
-    void post(const Notification& notification, Done done) override {
-        posted.push_back(notification);
-        if (done) {
-            done(NotificationDelivery::delivered);
-        }
-    }
-    std::vector<Notification> posted;
-};
+using testing::RecordingNotifier;
 
 class AlertModel : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneCore/Text/Format.hpp"
+#include "Support/RecordingNotifier.hpp"
 #include "Support/SimulatedMachineModel.hpp"
 
 #include <algorithm>
@@ -13,18 +14,9 @@ namespace {
 using testing::SimulatedMachine;
 using testing::SimulatedMachineModel;
 
-// Stands in for the desktop's notification server, which a test machine does not run.
-class RecordingNotifier final : public Notifier {
+class JunkRecordingNotifier final : public testing::RecordingNotifier {
 public:
-    void post(const Notification& notification, Done done) override {
-        posted.push_back(notification);
-        if (done) {
-            done(NotificationDelivery::delivered);
-        }
-    }
-    std::vector<Notification> posted;
-
-    // The junk notifications among them (alerts of the engine come through here too).
+    // The junk notifications among those posted (alerts of the engine come through here too).
     std::vector<Notification> junk() const {
         std::vector<Notification> found;
         std::copy_if(posted.begin(), posted.end(), std::back_inserter(found),
@@ -150,7 +142,7 @@ CleanupProposal sure(std::string id, std::int64_t bytes) {
 // Sure junk that reaches the threshold exactly is announced once; a pass exactly a day later
 // stays silent, the next one announces again.
 TEST(AppModelHousekeeping, AnnouncesSureJunkAtMostOnceADay) {
-    const auto notifier = std::make_shared<RecordingNotifier>();
+    const auto notifier = std::make_shared<JunkRecordingNotifier>();
     SimulatedMachineModel live({}, [&](AppModelServices& services) {
         AppSettings settings = services.settingsStore->load();
         settings.onboardingCompleted = true;

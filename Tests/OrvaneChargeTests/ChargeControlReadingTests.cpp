@@ -1,5 +1,7 @@
 #include "ChargeControlFixture.hpp"
 
+#include "Support/FixtureFile.hpp"
+
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -12,10 +14,7 @@ constexpr const char* probeDocument =
     R"("conflict":null,"charging_inhibited":0,"adapter_on":1,"extra":[1],)"
     R"("keys":{"CHTE":{"present":true,"size":4,"value":"00000000"}}})";
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
+using testing::writeFixtureFile;
 
 TEST(ChargeControlReading, ProbeRunsTheBundledDaemon) {
     ChargeControlFixture fixture;
@@ -83,7 +82,7 @@ TEST(ChargeControlReading, StatusDecodesWithOptionalMembersAbsent) {
         R"({"version":2,"pid":41,"updated":1765000000,"state":"holding","reason":"at limit",)"
         R"("limit":80,"discharge":false,"travel_until":0,"percent":80,"charging_inhibited":1,)"
         R"("adapter_on":1,"charging_keys":true)";
-    writeFile(fixture.paths.statusFile, base + R"(,"last_error":""})");
+    writeFixtureFile(fixture.paths.statusFile, base + R"(,"last_error":""})");
     const auto status = fixture.manager().daemonStatus();
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->mechanism);
@@ -91,18 +90,18 @@ TEST(ChargeControlReading, StatusDecodesWithOptionalMembersAbsent) {
     EXPECT_FALSE(status->usesMacOSLimit());
     EXPECT_EQ(JSONValue::from(*status).decode<ChargeDaemonStatus>(), *status);
 
-    writeFile(fixture.paths.statusFile, base + "}");
+    writeFixtureFile(fixture.paths.statusFile, base + "}");
     EXPECT_FALSE(fixture.manager().daemonStatus());
-    writeFile(fixture.paths.statusFile, base + R"(,"last_error":"","mechanism":"native"})");
+    writeFixtureFile(fixture.paths.statusFile, base + R"(,"last_error":"","mechanism":"native"})");
     EXPECT_TRUE(fixture.manager().daemonStatus()->usesMacOSLimit());
 }
 
 TEST(ChargeControlReading, CurrentConfigFallsBackToTheDefault) {
     ChargeControlFixture fixture;
     EXPECT_EQ(fixture.manager().currentConfig(), ChargeConfig());
-    writeFile(fixture.paths.configFile(), "limit=80\n\xff\n");
+    writeFixtureFile(fixture.paths.configFile(), "limit=80\n\xff\n");
     EXPECT_EQ(fixture.manager().currentConfig(), ChargeConfig());
-    writeFile(fixture.paths.configFile(), "limit=80\ndischarge=1\n");
+    writeFixtureFile(fixture.paths.configFile(), "limit=80\ndischarge=1\n");
     EXPECT_EQ(fixture.manager().currentConfig(), ChargeConfig(80, true, std::nullopt));
 }
 
@@ -113,10 +112,10 @@ TEST(ChargeControlReading, StateNeedsBothInstalledFiles) {
         ChargeControlManager::verifiedModels().at("Mac16,12")}};
     EXPECT_EQ(fixture.manager().state(),
               (ChargeControlState{ChargeControlState::NotInstalled{verified}}));
-    writeFile(fixture.paths.installedDaemon, "x");
+    writeFixtureFile(fixture.paths.installedDaemon, "x");
     EXPECT_EQ(fixture.manager().state(),
               (ChargeControlState{ChargeControlState::NotInstalled{verified}}));
-    writeFile(fixture.paths.launchDaemonPlist, "x");
+    writeFixtureFile(fixture.paths.launchDaemonPlist, "x");
     EXPECT_EQ(fixture.manager().state(),
               (ChargeControlState{ChargeControlState::InstalledNotRunning{verified}}));
     std::filesystem::remove(fixture.paths.installedDaemon);

@@ -1,4 +1,5 @@
 #include "Platform/SyncClientFolders.hpp"
+#include "Support/FixtureFile.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
@@ -11,10 +12,7 @@ namespace {
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-void write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::writeFixtureFile;
 
 PlaceMap placesOf(const std::string& home) {
     return PlaceMap(home, [](std::string_view) { return std::nullopt; });
@@ -86,21 +84,21 @@ TEST(SyncClientFolders, FindsTheFoldersOfAHomeFromDefaultNamesAndTheClientsConfi
     testing::TemporaryFolder folder;
     const std::string home = folder / "home/ann";
     fs::create_directories(home);
-    write(home + "/.config/Nextcloud/nextcloud.cfg",
+    writeFixtureFile(home + "/.config/Nextcloud/nextcloud.cfg",
           "[Accounts]\n0\\Folders\\1\\localPath=" + folder.string() + "/data/Cloud/\n");
-    write(home + "/.var/app/com.nextcloud.desktopclient.nextcloud/config/Nextcloud/nextcloud.cfg",
+    writeFixtureFile(home + "/.var/app/com.nextcloud.desktopclient.nextcloud/config/Nextcloud/nextcloud.cfg",
           "[Accounts]\n0\\Folders\\3\\localPath=" + home + "/Flat Cloud\n");
-    write(home + "/.config/ownCloud/owncloud.cfg",
+    writeFixtureFile(home + "/.config/ownCloud/owncloud.cfg",
           "[Accounts]\n0\\Folders\\1\\localPath=" + home + "/Own/\n");
-    write(home + "/.local/state/syncthing/config.xml",
+    writeFixtureFile(home + "/.local/state/syncthing/config.xml",
           "<configuration><folder id=\"a\" path=\"~/Shared/Phone\"></folder></configuration>");
-    write(home + "/.ccnet/seafile.ini", folder.string() + "/disk/Seafile/.seafile-data\n");
+    writeFixtureFile(home + "/.ccnet/seafile.ini", folder.string() + "/disk/Seafile/.seafile-data\n");
     // A configuration that is a link, or larger than any real one, is not read.
-    write(folder / "planted.cfg", "[Accounts]\n0\\Folders\\1\\localPath=/planted\n");
+    writeFixtureFile(folder / "planted.cfg", "[Accounts]\n0\\Folders\\1\\localPath=/planted\n");
     const std::string linked = home + "/.var/app/org.example.Other/config/ownCloud/owncloud.cfg";
     fs::create_directories(fs::path(linked).parent_path());
     fs::create_symlink(folder / "planted.cfg", linked);
-    write(home + "/.var/app/org.example.Big/config/syncthing/config.xml",
+    writeFixtureFile(home + "/.var/app/org.example.Big/config/syncthing/config.xml",
           "<configuration><folder path=\"/big\"/></configuration>" + std::string(9u << 20, ' '));
 
     const Strings found = SyncClientFolders::of(placesOf(home));
@@ -116,7 +114,7 @@ TEST(SyncClientFolders, FindsTheFoldersOfAHomeFromDefaultNamesAndTheClientsConfi
 TEST(SyncClientFolders, ASeafileDataFolderInTheHomeFolderDoesNotMakeTheHomeOne) {
     testing::TemporaryFolder folder;
     const std::string home = folder / "home";
-    write(home + "/.ccnet/seafile.ini", "\n  " + home + "/.seafile-data  \n");
+    writeFixtureFile(home + "/.ccnet/seafile.ini", "\n  " + home + "/.seafile-data  \n");
     const Strings found = SyncClientFolders::of(placesOf(home));
     EXPECT_EQ(std::count(found.begin(), found.end(), home), 0);
     EXPECT_EQ(SyncClientFolders::seafileDataFolder("\n  /x/.seafile-data \r\n"),

@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "Support/ChildWithOpenFile.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestVolume.hpp"
 
@@ -150,22 +151,8 @@ TEST(ArchiveCreation, AFileHeldOpenByAnotherProcessNamesIt) {
     home.folder.makeFolder("home/Notes");
     const std::string file = home / "Notes/notes.txt";
     testing::writeText(file, "draft");
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(release[1]);
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        char byte = fd >= 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    testing::ChildWithOpenFile holder(file);
+    const pid_t child = holder.pid();
     std::string error;
     std::vector<OpenFiles::Holder> holders;
     try {
@@ -174,11 +161,7 @@ TEST(ArchiveCreation, AFileHeldOpenByAnotherProcessNamesIt) {
         error = thrown.what();
         holders = thrown.holders();
     }
-    ::close(release[1]);
-    ::waitpid(child, nullptr, 0);
-    for (const int fd : {ready[0], ready[1], release[0]}) {
-        ::close(fd);
-    }
+    holder.letGo();
     ASSERT_EQ(holders.size(), 1U);
     EXPECT_EQ(holders[0].pids, std::vector<pid_t>{child});
     EXPECT_EQ(error, "“notes.txt” is open in " + holders[0].text +

@@ -3,6 +3,7 @@
 #include "Platform/ChildProcess.hpp"
 #include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/ProcessDescriptorReader.hpp"
+#include "Support/ChildWithOpenFile.hpp"
 #include "Support/MappingChild.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -285,22 +286,9 @@ TEST(OpenFiles, FindsAFileThatAChildProcessHoldsOpen) {
     folder.makeFolder("item");
     const std::string file = folder / "item/held.txt";
     folder.writeFile("item/held.txt", 10);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(release[1]); // so that the parent's close is the end of the pipe
-        const int fd = ::open(file.c_str(), O_RDONLY);
-        char byte = fd >= 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    testing::ChildWithOpenFile holder(file);
+    const pid_t child = holder.pid();
+    const char byte = holder.told();
     EXPECT_EQ(byte, 'y');
 
     const auto open = OpenFiles::paths();
@@ -319,12 +307,7 @@ TEST(OpenFiles, FindsAFileThatAChildProcessHoldsOpen) {
         << holders[0].text;
     EXPECT_EQ(OpenFiles::holders(folder / "item").size(), 1U);
 
-    ::close(release[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ::close(release[0]);
+    holder.letGo();
     EXPECT_FALSE(OpenFiles::paths().contains(file));
 }
 

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Evidence/LMStudioLoadRecord.hpp"
 #include "OrvaneStorage/Evidence/ModelStore.hpp"
 #include "OrvaneStorage/Evidence/SystemJunkArea.hpp"
+#include "Support/FixtureFile.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fcntl.h>
@@ -15,10 +16,7 @@
 namespace orvane {
 namespace {
 
-void write(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << text;
-}
+using testing::writeFixtureFile;
 
 void setAccessTime(const std::string& path, std::int64_t seconds) {
     const timespec times[2] = {{seconds, 0}, {0, UTIME_OMIT}};
@@ -127,7 +125,7 @@ TEST(CandidateFolders, ApplicationLastUseIsTheLatestAccessOfItsExecutables) {
     apps.makeFolder("Bare.app");
     apps.writeFile("tool", 1);
     setAccessTime(apps / "tool", 1'650'000'000);
-    write(apps / "tool.desktop", "[Desktop Entry]\n");
+    writeFixtureFile(apps / "tool.desktop", "[Desktop Entry]\n");
 
     InstalledApp two;
     two.path = apps / "Two.app";
@@ -147,7 +145,7 @@ TEST(CandidateFolders, ApplicationLastUseIsTheLatestAccessOfItsExecutables) {
 TEST(CandidateFolders, LMStudioLoadRecord) {
     testing::TemporaryFolder home;
     const std::string internal = home / ".lmstudio/.internal/";
-    write(internal + "model-index-cache.json", R"({"models": [
+    writeFixtureFile(internal + "model-index-cache.json", R"({"models": [
         {"concreteModelDirAbsolutePath": "/m/tiny", "indexedModelIdentifier": "acme/tiny-llm@q4"},
         {"concreteModelDirAbsolutePath": "/m/two", "defaultIdentifier": "x/one",
          "virtual": {"baseChain": ["X/Two"]}},
@@ -157,7 +155,7 @@ TEST(CandidateFolders, LMStudioLoadRecord) {
     EXPECT_EQ(LMStudioLoadRecord::read(home.string()),
               (LMStudioLoadRecord{{}, {"/m/tiny", "/m/two", "/m/never"}}));
 
-    write(internal + "model-data.json", R"({"json": [
+    writeFixtureFile(internal + "model-data.json", R"({"json": [
         ["ACME/tiny-llm", {"lastLoadedTimestamp": 1700000000000}],
         ["x/one", {"lastLoadedTimestamp": 1600000000000}],
         ["x/two", {"lastLoadedTimestamp": 1650000000000}],
@@ -169,7 +167,7 @@ TEST(CandidateFolders, LMStudioLoadRecord) {
         (LMStudioLoadRecord{{{"/m/tiny", Date(1'700'000'000)}, {"/m/two", Date(1'650'000'000)}},
                             {"/m/tiny", "/m/two", "/m/never"}}));
 
-    write(internal + "model-index-cache.json", R"({"models": {"not": "an array"}})");
+    writeFixtureFile(internal + "model-index-cache.json", R"({"models": {"not": "an array"}})");
     EXPECT_EQ(LMStudioLoadRecord::read(home.string()), LMStudioLoadRecord{});
 }
 

@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Content/ContentProbe.hpp"
+#include "Support/FixtureFile.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
@@ -13,10 +14,7 @@ namespace {
 using namespace std::string_literals;
 using testing::TemporaryFolder;
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::writeFixtureFile;
 
 void setModified(const std::string& path, double secondsSince1970) {
     const auto whole = static_cast<time_t>(secondsSince1970);
@@ -71,7 +69,7 @@ TEST(ContentProbeTest, TellsEveryKindOfTheSignatureTableByItsFirstBytes) {
     };
     for (const auto& testCase : cases) {
         const std::string path = folder / testCase.name;
-        writeBytes(path, testCase.bytes);
+        writeFixtureFile(path, testCase.bytes);
         EXPECT_EQ(ContentProbe::fileKind(path), testCase.kind) << testCase.name;
     }
 }
@@ -99,7 +97,7 @@ TEST(ContentProbeTest, TextInOtherLanguagesIsTextWithASample) {
     };
     for (const auto& testCase : cases) {
         const std::string path = folder / testCase.name;
-        writeBytes(path, testCase.bytes);
+        writeFixtureFile(path, testCase.bytes);
         EXPECT_EQ(ContentProbe::fileKind(path), "text") << testCase.name;
         EXPECT_EQ(ContentProbe::textSample(path, 100), testCase.sample) << testCase.name;
     }
@@ -110,15 +108,15 @@ TEST(ContentProbeTest, TextInOtherLanguagesIsTextWithASample) {
         latin1 += "\xE4\xF6\xFC\xDF ";
     }
     const std::string invalid = folder / "latin1";
-    writeBytes(invalid, latin1);
+    writeFixtureFile(invalid, latin1);
     EXPECT_EQ(ContentProbe::fileKind(invalid), "binary data");
     EXPECT_EQ(ContentProbe::textSample(invalid, 40), std::nullopt);
 }
 
 TEST(ContentProbeTest, GivesNoKindForWhatCannotBeReadAsAFile) {
     const TemporaryFolder folder;
-    writeBytes(folder / "empty", "");
-    writeBytes(folder / "target", "%PDF-1.4");
+    writeFixtureFile(folder / "empty", "");
+    writeFixtureFile(folder / "target", "%PDF-1.4");
     std::filesystem::create_directory(folder / "folder");
     std::filesystem::create_symlink(folder / "target", folder / "link");
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
@@ -131,28 +129,28 @@ TEST(ContentProbeTest, GivesNoKindForWhatCannotBeReadAsAFile) {
 TEST(ContentProbeTest, SamplesTextWithGapsCollapsedAndWithinTheLength) {
     const TemporaryFolder folder;
     const std::string hello = folder / "hello.txt";
-    writeBytes(hello, "  Hello\n\n\tworld ");
+    writeFixtureFile(hello, "  Hello\n\n\tworld ");
     EXPECT_EQ(ContentProbe::textSample(hello, 100), "Hello world");
     EXPECT_EQ(ContentProbe::textSample(hello, 3), "Hel");
     EXPECT_EQ(ContentProbe::textSample(hello, 6), "Hello");
 
     const std::string blank = folder / "blank.txt";
-    writeBytes(blank, " \n\t \r\n   ");
+    writeFixtureFile(blank, " \n\t \r\n   ");
     EXPECT_EQ(ContentProbe::textSample(blank, 10), std::nullopt);
 
     const std::string binary = folder / "binary";
-    writeBytes(binary, "\x89PNG\r\n\x1A\n");
+    writeFixtureFile(binary, "\x89PNG\r\n\x1A\n");
     EXPECT_EQ(ContentProbe::textSample(binary, 10), std::nullopt);
 
     // Accented letters count as one character each, and a sequence cut at byte 600 becomes a
     // replacement character, which is a gap.
     const std::string accents = folder / "accents.txt";
-    writeBytes(accents, std::string(599, 'a') + "\xC3\xA9");
+    writeFixtureFile(accents, std::string(599, 'a') + "\xC3\xA9");
     const auto sample = ContentProbe::textSample(accents, 1000);
     ASSERT_TRUE(sample);
     EXPECT_EQ(*sample, std::string(599, 'a'));
     const std::string short_ = folder / "short.txt";
-    writeBytes(short_, "\xC3\xA9t\xC3\xA9 " + std::string(80, 'x'));
+    writeFixtureFile(short_, "\xC3\xA9t\xC3\xA9 " + std::string(80, 'x'));
     EXPECT_EQ(ContentProbe::textSample(short_, 3), "\xC3\xA9t\xC3\xA9");
 }
 
@@ -164,12 +162,12 @@ TEST(ContentProbeTest, SummarisesAFolderByFilesExtensionsAndAge) {
     for (int i = 0; i < 8; ++i) {
         const std::string path =
             folder / ("photos/" + std::to_string(i) + (i % 2 ? ".JPG" : ".jpg"));
-        writeBytes(path, std::string(100, 'x'));
+        writeFixtureFile(path, std::string(100, 'x'));
         setModified(path, now.secondsSince1970 - (5 + i) * day - 10);
     }
     for (int i = 0; i < 4; ++i) {
         const std::string path = folder / ("shots/" + std::to_string(i) + ".png");
-        writeBytes(path, std::string(100, 'x'));
+        writeFixtureFile(path, std::string(100, 'x'));
         setModified(path, now.secondsSince1970 - (40 - i) * day - 10);
     }
     const auto summary = ContentProbe::folderSummary(folder.string(), 1000, now);
@@ -195,7 +193,7 @@ TEST(ContentProbeTest, FolderSummaryEdgeCases) {
 
     // Zero-byte files: no mix, no colon; one age.
     for (const char* name : {"zero/a.txt", "zero/b"}) {
-        writeBytes(folder / name, "");
+        writeFixtureFile(folder / name, "");
         setModified(folder / name, now.secondsSince1970 - 3 * 86400 - 5);
     }
     const auto zero = ContentProbe::folderSummary(folder / "zero", 100, now);
@@ -203,9 +201,9 @@ TEST(ContentProbeTest, FolderSummaryEdgeCases) {
     EXPECT_EQ(zero->text(), "2 files; 3 days old");
 
     // Long and missing extensions are one entry; a small share drops out.
-    writeBytes(folder / "mixed/archive.elevenchars", std::string(50, 'x'));
-    writeBytes(folder / "mixed/README", std::string(48, 'x'));
-    writeBytes(folder / "mixed/tiny.css", std::string(2, 'x'));
+    writeFixtureFile(folder / "mixed/archive.elevenchars", std::string(50, 'x'));
+    writeFixtureFile(folder / "mixed/README", std::string(48, 'x'));
+    writeFixtureFile(folder / "mixed/tiny.css", std::string(2, 'x'));
     for (const char* name : {"mixed/archive.elevenchars", "mixed/README", "mixed/tiny.css"}) {
         setModified(folder / name, now.secondsSince1970 + 86400); // future: age 0
     }
@@ -291,7 +289,7 @@ TEST(ContentProbeTest, TellsLinuxExecutablesPackagesAndImages) {
     };
     for (const auto& testCase : cases) {
         const std::string path = folder / testCase.name;
-        writeBytes(path, testCase.bytes);
+        writeFixtureFile(path, testCase.bytes);
         EXPECT_EQ(ContentProbe::fileKind(path), testCase.kind) << testCase.name;
     }
 }

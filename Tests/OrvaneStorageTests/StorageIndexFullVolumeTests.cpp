@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/statvfs.h>
@@ -42,43 +43,55 @@ void fill(const std::string& folder, std::int64_t leave) {
     ::close(fd);
 }
 
-std::unique_ptr<TestVolume> makeVolume() {
-    std::string why;
-    auto volume = TestVolume::make(TestVolume::Kind::ext4, why);
-    if (!volume) {
-        ADD_FAILURE() << why;
-    }
-    return volume;
-}
-
-void makeTree(const TemporaryFolder& tree, int folders) {
-    for (int i = 0; i < folders; ++i) {
-        const std::string folder = "folder-with-a-long-name-" + std::to_string(i);
-        tree.makeFolder(folder);
-        for (int k = 0; k < 20; ++k) {
-            tree.writeFile(folder + "/file-with-a-long-name-" + std::to_string(k), 10);
-        }
-    }
-}
-
 std::int64_t stagedRows(StorageIndex& index) {
     return index.db()->scalar("SELECT COUNT(*) FROM staging").intValue().value_or(-1);
 }
 
-TEST(StorageIndexFullVolume, AnIndexOnAFullVolumeOpensAndReads) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a test volume needs root";
+// A volume of its own for the index's data folder, and a tree of folders of twenty files
+// each to scan into that index. Skipped unless the tests run as root, who may mount it.
+class StorageIndexFullVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a test volume needs root";
+        }
+        std::string why;
+        volume = TestVolume::make(TestVolume::Kind::ext4, why);
+        ASSERT_TRUE(volume) << why;
+        paths = AppPaths(volume->mountPoint() + "/data");
     }
-    const auto volume = makeVolume();
-    ASSERT_TRUE(volume);
-    TemporaryFolder tree;
-    makeTree(tree, 10);
-    const std::string root = std::filesystem::canonical(tree.path()).string();
-    const AppPaths paths(volume->mountPoint() + "/data");
-    {
+
+    // Makes the tree of `folders` folders; `root` is where it lies.
+    void makeTree(int folders) {
+        for (int i = 0; i < folders; ++i) {
+            const std::string folder = "folder-with-a-long-name-" + std::to_string(i);
+            tree.makeFolder(folder);
+            for (int k = 0; k < 20; ++k) {
+                tree.writeFile(folder + "/file-with-a-long-name-" + std::to_string(k), 10);
+            }
+        }
+        root = std::filesystem::canonical(tree.path()).string();
+    }
+
+    // Makes the tree of ten folders and scans it into the index, then lets `afterScan` work
+    // on the index before it closes.
+    void indexATree(const std::function<void(StorageIndex&)>& afterScan = {}) {
+        makeTree(10);
         const auto index = std::make_shared<StorageIndex>(paths);
         StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
+        if (afterScan) {
+            afterScan(*index);
+        }
     }
+
+    std::unique_ptr<TestVolume> volume;
+    TemporaryFolder tree;
+    std::string root;
+    AppPaths paths;
+};
+
+TEST_F(StorageIndexFullVolume, AnIndexOnAFullVolumeOpensAndReads) {
+    indexATree();
     fill(volume->mountPoint(), 0);
 
     const auto index = std::make_shared<StorageIndex>(paths);
@@ -94,23 +107,12 @@ TEST(StorageIndexFullVolume, AnIndexOnAFullVolumeOpensAndReads) {
 
 // A file that a build before the index of plain files by size left, on a volume with no room
 // to bring it up to date: it opens as it is and every reader reads it.
-TEST(StorageIndexFullVolume, AnIndexOfAnEarlierBuildOnAFullVolumeOpensAndReads) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a test volume needs root";
-    }
-    const auto volume = makeVolume();
-    ASSERT_TRUE(volume);
-    TemporaryFolder tree;
-    makeTree(tree, 10);
-    const std::string root = std::filesystem::canonical(tree.path()).string();
-    const AppPaths paths(volume->mountPoint() + "/data");
-    {
-        const auto index = std::make_shared<StorageIndex>(paths);
-        StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
-        index->db()->executeScript("DROP INDEX items_kind_size; CREATE INDEX items_kind_size ON "
-                                   "items(kind, allocated DESC); UPDATE schema_version SET "
-                                   "version = 4 WHERE component = 'storage-index';");
-    }
+TEST_F(StorageIndexFullVolume, AnIndexOfAnEarlierBuildOnAFullVolumeOpensAndReads) {
+    indexATree([](StorageIndex& index) {
+        index.db()->executeScript("DROP INDEX items_kind_size; CREATE INDEX items_kind_size ON "
+                                  "items(kind, allocated DESC); UPDATE schema_version SET "
+                                  "version = 4 WHERE component = 'storage-index';");
+    });
     fill(volume->mountPoint(), 0);
 
     const auto index = std::make_shared<StorageIndex>(paths);
@@ -121,16 +123,8 @@ TEST(StorageIndexFullVolume, AnIndexOfAnEarlierBuildOnAFullVolumeOpensAndReads) 
     EXPECT_EQ(index->children(index->item(root)->id, ItemSort::allocated, -1, 0).size(), 10U);
 }
 
-TEST(StorageIndexFullVolume, AScanThatFillsTheVolumeLeavesNothingStagedOnceThereIsRoom) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a test volume needs root";
-    }
-    const auto volume = makeVolume();
-    ASSERT_TRUE(volume);
-    TemporaryFolder tree;
-    makeTree(tree, 400);
-    const std::string root = std::filesystem::canonical(tree.path()).string();
-    const AppPaths paths(volume->mountPoint() + "/data");
+TEST_F(StorageIndexFullVolume, AScanThatFillsTheVolumeLeavesNothingStagedOnceThereIsRoom) {
+    makeTree(400);
     { StorageIndex created(paths); }
     fill(volume->mountPoint(), 256 * 1024);
     {
@@ -170,20 +164,8 @@ int readInAChild(const AppPaths& paths) {
 // The volume's last few blocks: the index's shared-memory file is made while they are all
 // that is left, so some of its pages get no block. Whatever the number left, opening and
 // reading in a process of its own ends normally, never with SIGBUS.
-TEST(StorageIndexFullVolume, AWalIndexMadeOnAFullVolumeIsAnErrorNeverASignal) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a test volume needs root";
-    }
-    const auto volume = makeVolume();
-    ASSERT_TRUE(volume);
-    TemporaryFolder tree;
-    makeTree(tree, 10);
-    const std::string root = std::filesystem::canonical(tree.path()).string();
-    const AppPaths paths(volume->mountPoint() + "/data");
-    {
-        const auto index = std::make_shared<StorageIndex>(paths);
-        StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
-    }
+TEST_F(StorageIndexFullVolume, AWalIndexMadeOnAFullVolumeIsAnErrorNeverASignal) {
+    indexATree();
     fill(volume->mountPoint(), 0);
     const std::string filler = volume->mountPoint() + "/filler";
     {

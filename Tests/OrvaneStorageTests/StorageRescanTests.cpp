@@ -27,20 +27,15 @@ constexpr std::int64_t minimum = 5000;
 
 // A tree whose folder "a/b" is the one rescanned, two levels below the walked root.
 void buildTree(const ScanFixture& f) {
-    f.tree.makeFolder("a/b/sub/deep");
-    f.tree.makeFolder("a/b/foo");
-    f.tree.makeFolder("a/b/foo bar");
-    f.tree.makeFolder("a/b/foo-z");
-    f.tree.makeFolder("a/side");
-    f.tree.writeFile("a/b/keep.bin", 5000);
-    f.tree.writeFile("a/b/small.txt", 10);
-    f.tree.writeFile("a/b/sub/deep/file", 3000);
-    f.tree.writeFile("a/b/foo/x", 6000);
-    f.tree.writeFile("a/b/foo bar/y", 6000);
-    f.tree.writeFile("a/b/foo.txt", 5500);
-    f.tree.writeFile("a/b/foo-z/w", 6000);
-    f.tree.writeFile("a/side/file", 700);
-    f.tree.writeFile("top.bin", 9000);
+    f.tree.writeFiles({{"a/b/keep.bin", 5000},
+                       {"a/b/small.txt", 10},
+                       {"a/b/sub/deep/file", 3000},
+                       {"a/b/foo/x", 6000},
+                       {"a/b/foo bar/y", 6000},
+                       {"a/b/foo.txt", 5500},
+                       {"a/b/foo-z/w", 6000},
+                       {"a/side/file", 700},
+                       {"top.bin", 9000}});
 }
 
 struct FolderChange {

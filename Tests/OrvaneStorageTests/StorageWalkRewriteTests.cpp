@@ -41,17 +41,13 @@ std::int64_t totalChanges(Database& db) {
 // Folders several levels deep, files above and below the minimum, a hard-linked pair, a
 // symbolic link, an excluded folder and a package.
 void buildTree(const ScanFixture& f) {
-    f.tree.makeFolder("a/b/c");
-    f.tree.makeFolder("a/side");
-    f.tree.makeFolder("skip/inner");
-    f.tree.makeFolder("Thing.app/Contents");
-    f.tree.writeFile("a/b/c/deep.bin", 9000);
-    f.tree.writeFile("a/b/c/small", 10);
-    f.tree.writeFile("a/b/keep.bin", 6000);
-    f.tree.writeFile("a/side/other.bin", 7000);
-    f.tree.writeFile("skip/inner/hidden.bin", 8000);
-    f.tree.writeFile("Thing.app/Contents/code", 12000);
-    f.tree.writeFile("top.bin", 5000);
+    f.tree.writeFiles({{"a/b/c/deep.bin", 9000},
+                       {"a/b/c/small", 10},
+                       {"a/b/keep.bin", 6000},
+                       {"a/side/other.bin", 7000},
+                       {"skip/inner/hidden.bin", 8000},
+                       {"Thing.app/Contents/code", 12000},
+                       {"top.bin", 5000}});
     fs::create_hard_link(f.at("a/b/keep.bin"), f.at("a/side/keep-link.bin"));
     fs::create_symlink("a", f.at("link"));
 }

@@ -2,6 +2,7 @@
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
+#include "Support/FixtureFile.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
@@ -20,10 +21,7 @@ constexpr std::string_view archiveRefusal = "It is in a folder a cloud service s
 constexpr std::string_view compressionRefusal =
     "It is in a folder a cloud service syncs; compressing would upload it again.";
 
-void write(const std::string& path, const std::string& text) {
-    fs::create_directories(fs::path(path).parent_path());
-    testing::writeText(path, text);
-}
+using testing::writeFixtureFile;
 
 // A home whose sync clients were set up by the user: Nextcloud at a folder of its own
 // choice, Syncthing sharing a folder of Pictures, Seafile keeping a library elsewhere.
@@ -32,13 +30,13 @@ struct SyncedHome {
     std::string home = folder / "home";
 
     SyncedHome() {
-        write(home + "/.config/Nextcloud/nextcloud.cfg",
+        writeFixtureFile(home + "/.config/Nextcloud/nextcloud.cfg",
               "[Accounts]\n0\\Folders\\1\\localPath=" + home + "/Work Cloud/\n");
-        write(home + "/.config/syncthing/config.xml",
+        writeFixtureFile(home + "/.config/syncthing/config.xml",
               "<configuration><folder id=\"p\" path=\"~/Pictures/Phone\"></folder>"
               "<defaults><folder id=\"\" path=\"~\"></folder></defaults></configuration>");
         const std::string data = home + "/Seafile/.seafile-data";
-        write(home + "/.ccnet/seafile.ini", data + "\n");
+        writeFixtureFile(home + "/.ccnet/seafile.ini", data + "\n");
         fs::create_directories(data);
         const auto repos = Database::open(data + "/repo.db");
         repos->execute("CREATE TABLE RepoProperty (repo_id TEXT, key TEXT, value TEXT)");

@@ -4,12 +4,12 @@
 // ends. It holds no descriptor of the file, only the mapping; its writes change no time of
 // an already dirty page. Killed and reaped at the end of the scope when still running.
 
-#include <csignal>
+#include "Support/ForkedChild.hpp"
+
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvane::testing {
@@ -18,80 +18,74 @@ class MappingChild {
 public:
     // Writes `first` at offset 0 before it waits and `second` at offset 1 after; the file
     // must hold at least two bytes.
-    MappingChild(const std::string& file, char first, char second) {
-        int ready[2];
-        int goOn[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(goOn, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        pid_ = ::fork();
-        if (pid_ < 0) {
-            throw std::runtime_error("fork");
-        }
-        if (pid_ == 0) {
-            ::close(goOn[1]);
-            const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-            void* mapped = fd >= 0
-                               ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                               : MAP_FAILED;
-            ::close(fd);
-            if (mapped == MAP_FAILED) {
-                ::_exit(2);
-            }
-            auto* bytes = static_cast<char*>(mapped);
-            bytes[0] = first;
-            char byte = 'y';
-            (void)!::write(ready[1], &byte, 1);
-            if (::read(goOn[0], &byte, 1) != 1) {
-                ::_exit(3);
-            }
-            bytes[1] = second;
-            ::msync(mapped, 4096, MS_SYNC);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(goOn[0]);
-        goOn_ = goOn[1];
+    MappingChild(const std::string& file, char first, char second)
+        : pipes_(openedPipes()), child_([&] { mapAndWrite(file, first, second); }) {
+        ::close(pipes_.ready[1]);
+        ::close(pipes_.goOn[0]);
         char byte = 0;
-        const bool mapped = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
+        const bool mapped = ::read(pipes_.ready[0], &byte, 1) == 1;
+        ::close(pipes_.ready[0]);
         if (!mapped) {
             throw std::runtime_error("the child could not map " + file);
         }
     }
-    ~MappingChild() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (goOn_ >= 0) {
-            ::close(goOn_);
-        }
-    }
+    ~MappingChild() { ::close(pipes_.goOn[1]); }
     MappingChild(const MappingChild&) = delete;
     MappingChild& operator=(const MappingChild&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
     // Lets it write its second byte, without waiting for it (a process of another user may
     // do this while the child is not its own).
     void letWrite() const {
         const char byte = 'g';
-        (void)!::write(goOn_, &byte, 1);
+        (void)!::write(pipes_.goOn[1], &byte, 1);
     }
 
     // Lets it write its second byte and waits for it to end; true when it ended well.
     bool finish() {
         letWrite();
-        int status = 0;
-        const bool ended = ::waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return child_.endedWell();
     }
 
 private:
-    pid_t pid_ = -1;
-    int goOn_ = -1;
+    struct Pipes {
+        int ready[2];
+        int goOn[2];
+    };
+
+    static Pipes openedPipes() {
+        Pipes pipes{};
+        if (::pipe2(pipes.ready, O_CLOEXEC) != 0 || ::pipe2(pipes.goOn, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        return pipes;
+    }
+
+    // The child's part.
+    void mapAndWrite(const std::string& file, char first, char second) const {
+        ::close(pipes_.goOn[1]);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        void* mapped =
+            fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        ::close(fd);
+        if (mapped == MAP_FAILED) {
+            ::_exit(2);
+        }
+        auto* bytes = static_cast<char*>(mapped);
+        bytes[0] = first;
+        char byte = 'y';
+        (void)!::write(pipes_.ready[1], &byte, 1);
+        if (::read(pipes_.goOn[0], &byte, 1) != 1) {
+            ::_exit(3);
+        }
+        bytes[1] = second;
+        ::msync(mapped, 4096, MS_SYNC);
+        ::_exit(0);
+    }
+
+    Pipes pipes_;
+    ForkedChild child_;
 };
 
 } // namespace orvane::testing

@@ -3,49 +3,23 @@
 // `program`; killed and reaped at the end of the scope. It exists only once /proc shows the
 // new program, so a test reads the child as it runs, never the copy of the test before exec.
 
-#include <csignal>
-#include <fcntl.h>
-#include <stdexcept>
+#include "Support/ForkedChild.hpp"
+
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvane::testing {
 
 class SleepingChild {
 public:
-    SleepingChild(const std::string& program, const std::string& folder) {
-        int ready[2];
-        if (::pipe(ready) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            ::fcntl(ready[1], F_SETFD, FD_CLOEXEC);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execl(program.c_str(), program.c_str(), "60", static_cast<char*>(nullptr));
-            }
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // The write end closes on exec (or exit).
-        char byte;
-        while (::read(ready[0], &byte, 1) > 0) {
-        }
-        ::close(ready[0]);
-    }
-    ~SleepingChild() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    SleepingChild(const SleepingChild&) = delete;
-    SleepingChild& operator=(const SleepingChild&) = delete;
+    SleepingChild(const std::string& program, const std::string& folder)
+        : child_(ForkedChild::running(program, "60",
+                                      [&] { return ::chdir(folder.c_str()) == 0; })) {}
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
 
 private:
-    pid_t pid_ = -1;
+    ForkedChild child_;
 };
 
 } // namespace orvane::testing

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 #include <system_error>
 
 namespace orvane::testing {
@@ -68,6 +70,13 @@ public:
     void writeFile(const std::string& relative, std::size_t bytes) const {
         std::ofstream out(path_ / relative, std::ios::binary);
         out << std::string(bytes, 'x');
+    }
+    // A tree of files, each given by its path and size, the folders that hold them made first.
+    void writeFiles(const std::vector<std::pair<std::string, std::size_t>>& files) const {
+        for (const auto& [relative, bytes] : files) {
+            makeFolder(std::filesystem::path(relative).parent_path().string());
+            writeFile(relative, bytes);
+        }
     }
 
 private:
