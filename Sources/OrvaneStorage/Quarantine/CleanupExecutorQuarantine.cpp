@@ -1,12 +1,9 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
-#include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
+#include "OrvaneStorage/Quarantine/Internal/ItemOutcome.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
-#include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
-#include "OrvaneStorage/Quarantine/OriginNote.hpp"
+#include "OrvaneStorage/Quarantine/Internal/QuarantineMove.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
-#include "Platform/ErrorMessage.hpp"
-#include "Platform/ExclusiveRename.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,17 +14,8 @@ namespace orvane {
 
 namespace {
 
-constexpr const char* journalRefusal =
-    "The action could not be journalled, so it was not performed.";
-
-CleanupItemResult refused(const ActionTarget& target, RefusalCode code, std::string message) {
-    return CleanupItemResult{target.id, target.path,
-                             CleanupOutcomes::Refused{Refusal{code, std::move(message)}}, 0};
-}
-
-CleanupItemResult failed(const ActionTarget& target, std::string reason) {
-    return CleanupItemResult{target.id, target.path, CleanupOutcomes::Failed{std::move(reason)}, 0};
-}
+using quarantine_detail::failed;
+using quarantine_detail::refused;
 
 std::string countTarget(std::size_t count) {
     return Format::counted(count, "item", "items");
@@ -180,185 +168,35 @@ void CleanupExecutor::finishBatch(CleanupBatchResult& result,
 CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                         const std::string& batchID, int batchFD,
                                         const UserAuthorization& authorization) {
-    const ActionTarget& target = validated.target;
-    const platform::EntryCalls& entries = *options_.entries;
-
-    // 1. The way to the item, once more without following links.
-    SafeFS::Parent parent;
-    try {
-        parent = fs_.openParent(target.path);
-    } catch (const SafeFS::Failure& failure) {
-        return refused(target, RefusalCode::symlinkInPath, failure.what());
+    quarantine_detail::QuarantineMove item(
+        {fs_, journal_, *audit_, *db_, *options_.entries, *options_.calls}, validated, batchID,
+        batchFD, authorization);
+    // 1, 2. The way to the item, once more without following links, and never across volumes.
+    if (auto ended = item.openTheWay()) {
+        return std::move(*ended);
     }
-
-    // 2. Never across volumes.
-    struct stat batchStatus {};
-    if (options_.calls->fstat(batchFD, &batchStatus) == 0 &&
-        static_cast<std::int64_t>(batchStatus.st_dev) != target.identity.key.dev) {
-        audit_->record({.actor = AuditActor::user,
-                        .action = "quarantine",
-                        .target = target.path,
-                        .outcome = AuditOutcome::refused,
-                        .detail = "Different volume than the quarantine"});
-        return refused(target, RefusalCode::crossVolume,
-                       "On a different volume than the quarantine. It cannot be quarantined; "
-                       "permanent deletion needs a separate confirmation.");
+    if (auto ended = item.refuseAnotherVolume()) {
+        return std::move(*ended);
     }
-
-    // 3. The journal row, ahead of the move.
-    QuarantinedItem row;
-    try {
-        row = journal_.plan(
-            QuarantineJournal::Planned{
-                .batchID = batchID,
-                .originalPath = target.path,
-                .identity = target.identity,
-                .allocatedSize = target.allocatedSize,
-                .category = validated.classification.category,
-                .ruleID = validated.classification.ruleID,
-                .title = validated.classification.title,
-            },
-            parent.name);
-    } catch (const std::exception&) {
-        return refused(target, RefusalCode::auditUnavailable, journalRefusal);
+    // 3, 4. The journal row, the origin note and the audit trail's start, ahead of the move.
+    if (auto ended = item.planTheRow()) {
+        return std::move(*ended);
     }
-
-    // Where the item came from, beside it in the batch folder, so that a lost journal does not
-    // lose the way back.
-    const OriginNote note{target.path, target.allocatedSize, validated.classification.title};
-    if (!note.write(batchFD, row.storedName)) {
-        const std::string message = platform::errorMessage(errno);
-        try {
-            journal_.finish(row.id, QuarantineState::planned, QuarantineState::rolledBack,
-                            "origin note could not be written: " + message);
-        } catch (const std::exception&) {
-        }
-        return refused(target, RefusalCode::auditUnavailable,
-                       "Where the item came from could not be recorded in the quarantine (" +
-                           message + "), so it was not moved.");
+    if (auto ended = item.writeTheOrigin()) {
+        return std::move(*ended);
     }
-
-    // 4. The start of the move in the audit trail, or no move at all.
-    try {
-        audit_->recordOrThrow({.actor = AuditActor::user,
-                               .action = "quarantine",
-                               .target = target.path,
-                               .outcome = AuditOutcome::started,
-                               .detail = validated.classification.title,
-                               .bytes = target.allocatedSize,
-                               .suggestedByAssistant = authorization.suggestedByAssistant()});
-    } catch (const std::exception&) {
-        // The row stays planned; recovery finds no stored entry and rolls it back.
-        OriginNote::remove(batchFD, row.storedName);
-        return refused(target, RefusalCode::auditUnavailable, journalRefusal);
+    if (auto ended = item.recordTheStart()) {
+        return std::move(*ended);
     }
-
-    // 5. Still the reviewed object?
-    const std::optional<SafeFS::Examined> before = fs_.identity(parent.fd.get(), parent.name);
-    if (!before || before->isSymlink || before->identity != target.identity) {
-        try {
-            journal_.finish(row.id, QuarantineState::planned, QuarantineState::rolledBack,
-                            "identity changed before move");
-        } catch (const std::exception&) {
-        }
-        OriginNote::remove(batchFD, row.storedName);
-        audit_->record({.actor = AuditActor::user,
-                        .action = "quarantine",
-                        .target = target.path,
-                        .outcome = AuditOutcome::refused,
-                        .detail = "Item was replaced between review and execution"});
-        return refused(target, RefusalCode::identityChanged,
-                       "The item was replaced between review and execution; nothing was moved.");
+    // 5, 6. Still the reviewed object, then the exclusive rename.
+    if (auto ended = item.confirmTheReviewedObject()) {
+        return std::move(*ended);
     }
-
-    // 6. The exclusive rename.
-    if (platform::exclusiveRename(entries, parent.fd.get(), parent.name.c_str(), batchFD,
-                                  row.storedName.c_str()) != 0) {
-        const int error = errno;
-        const std::string message = platform::errorMessage(error);
-        OriginNote::remove(batchFD, row.storedName);
-        try {
-            journal_.finish(row.id, QuarantineState::planned, QuarantineState::failed, message);
-        } catch (const std::exception&) {
-        }
-        audit_->record({.actor = AuditActor::user,
-                        .action = "quarantine",
-                        .target = target.path,
-                        .outcome = AuditOutcome::failed,
-                        .detail = message});
-        if (error == EXDEV) {
-            return refused(target, RefusalCode::crossVolume,
-                           "On a different volume than the quarantine.");
-        }
-        return failed(target, message);
+    if (auto ended = item.rename()) {
+        return std::move(*ended);
     }
-    entries.fsync(batchFD);
-    entries.fsync(parent.fd.get());
-
     // 8. What arrived is what was checked, or it goes back.
-    const std::optional<SafeFS::Examined> after = fs_.identity(batchFD, row.storedName);
-    if (!after || (!after->isSymlink && after->identity == before->identity)) {
-        try {
-            // The review's size may count a file with another name outside the item, whose
-            // blocks stay when the item goes, or a file twice by two names inside it; what is
-            // listed and expected is no more than what goes. The review may also have left
-            // such a file out already (the list measures what removing frees), so the blocks
-            // kept elsewhere are not taken off its size a second time.
-            if (const auto measured = freeableBytes(batchFD, row.storedName)) {
-                MeasuredSize::record(
-                    *db_, row.id,
-                    std::max<std::int64_t>(0, std::min(target.allocatedSize, measured->freed)));
-            }
-        } catch (const std::exception&) {
-            // The row keeps the review's size.
-        }
-        try {
-            journal_.finish(row.id, QuarantineState::planned, QuarantineState::committed);
-        } catch (const std::exception&) {
-        }
-        audit_->record({.actor = AuditActor::user,
-                        .action = "quarantine",
-                        .target = target.path,
-                        .outcome = AuditOutcome::succeeded,
-                        .detail = "Moved to quarantine item " + std::to_string(row.id),
-                        .bytes = target.allocatedSize,
-                        .suggestedByAssistant = authorization.suggestedByAssistant()});
-        return CleanupItemResult{target.id, target.path, CleanupOutcomes::Quarantined{row.id},
-                                 target.allocatedSize};
-    }
-
-    const bool movedBack = platform::exclusiveRename(entries, batchFD, row.storedName.c_str(),
-                                                     parent.fd.get(), parent.name.c_str()) == 0;
-    if (movedBack) {
-        OriginNote::remove(batchFD, row.storedName);
-        entries.fsync(parent.fd.get());
-        entries.fsync(batchFD);
-    }
-    // A foreign object that could not be put back stays tracked: the row says where it is.
-    const std::string where = storedPath(row);
-    try {
-        journal_.finish(row.id, QuarantineState::planned,
-                        movedBack ? QuarantineState::rolledBack : QuarantineState::failed,
-                        movedBack ? std::string("identity mismatch after move")
-                                  : "identity mismatch after move; the object that arrived lies "
-                                    "at " +
-                                        where);
-    } catch (const std::exception&) {
-    }
-    audit_->record({.actor = AuditActor::system,
-                    .action = "quarantine",
-                    .target = target.path,
-                    .outcome = movedBack ? AuditOutcome::reverted : AuditOutcome::failed,
-                    .detail = "A different object arrived in quarantine; move undone"});
-    if (movedBack) {
-        return refused(target, RefusalCode::identityChanged,
-                       "A different object was at the path at the moment of the move; it was put "
-                       "back.");
-    }
-    return refused(target, RefusalCode::identityChanged,
-                   "A different object was at the path at the moment of the move and could not "
-                   "be put back; it lies in the quarantine at " +
-                       where + ".");
+    return item.arrivedAsChecked() ? item.commit() : item.putBack(storedPath(item.row()));
 }
 
 } // namespace orvane
