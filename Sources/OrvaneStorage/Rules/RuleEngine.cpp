@@ -211,6 +211,63 @@ std::string RuleEngine::titleAt(const StorageRule& rule,
     return rule.title;
 }
 
+// The path's components as written, for units, and folded, for matching.
+struct RuleEngine::PathUnits {
+    explicit PathUnits(const std::string& normal) : folded(CompiledPattern::componentsOf(normal)) {
+        std::string_view rest = normal;
+        while (!rest.empty()) {
+            rest.remove_prefix(1); // the "/"
+            const std::size_t slash = std::min(rest.find('/'), rest.size());
+            if (slash > 0) {
+                original.push_back(rest.substr(0, slash));
+            }
+            rest.remove_prefix(slash);
+        }
+    }
+
+    // The path of the first `depth` components.
+    std::string unit(std::size_t depth) const {
+        std::string unit;
+        for (std::size_t i = 0; i < depth; ++i) {
+            unit += '/';
+            unit += original[i];
+        }
+        return unit.empty() ? std::string("/") : unit;
+    }
+
+    std::vector<std::string_view> original;
+    std::vector<CompiledPattern::Component> folded;
+};
+
+struct RuleEngine::RuleMatch {
+    const CompiledRule* rule = nullptr;
+    std::size_t depth = 0;
+    std::size_t literals = 0;
+    // The pattern names its place by the place's own name: anchored, no wildcard in its
+    // last component (a browser profile's "Code Cache", whatever the profile is called).
+    bool namesPlace = false;
+};
+
+struct RuleEngine::RuleMatches {
+    std::optional<RuleMatch> bestProtected;
+    std::optional<RuleMatch> bestOrdinary;
+
+    // A cache or log that a rule names by its own place comes back by itself, whatever
+    // protected place holds it (Telegram's media cache inside its session folder, kubectl's
+    // cache beside its configuration); a pattern that only says where caches lie does not
+    // reach into a protected place.
+    const std::optional<RuleMatch>& deciding() const {
+        const bool cacheInsideProtected =
+            bestProtected && bestOrdinary && bestOrdinary->depth > bestProtected->depth &&
+            bestOrdinary->namesPlace &&
+            (bestOrdinary->rule->rule.category == DataCategory::cache ||
+             bestOrdinary->rule->rule.category == DataCategory::packageCache ||
+             bestOrdinary->rule->rule.category == DataCategory::log) &&
+            !CleanupLocations::isGenericLocationRule(bestOrdinary->rule->rule.id);
+        return bestProtected && !cacheInsideProtected ? bestProtected : bestOrdinary;
+    }
+};
+
 Classification RuleEngine::classify(std::string_view path, bool isDirectory) const {
     std::optional<std::string> normal = PathUtil::normalize(path);
     if (normal) {
@@ -222,18 +279,34 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
                         RegenerationCost::impossible, Confidence::low, "validation",
                         "Not a normalised absolute path");
     }
+    if (auto excluded = policyVerdict(*normal)) {
+        return *excluded;
+    }
+    const PathUnits units(*normal);
+    const RuleMatches matches = matchingRules(units);
+    // A protected place holds a credential file already.
+    if (!matches.bestProtected && !isDirectory) {
+        if (auto credentials = credentialVerdict(*normal)) {
+            return *credentials;
+        }
+    }
+    if (const std::optional<RuleMatch>& deciding = matches.deciding()) {
+        return ruleVerdict(deciding->rule->rule, units, deciding->depth);
+    }
+    return unmatchedVerdict(*normal);
+}
+
+std::optional<Classification> RuleEngine::policyVerdict(const std::string& normal) const {
     for (const std::string& entry : alwaysProtected_) {
-        if (*normal == entry || entry == "/" || *normal == "/" || sameOrBelow(*normal, entry) ||
-            sameOrBelow(entry, *normal)) {
+        if (normal == entry || entry == "/" || normal == "/" || sameOrBelow(normal, entry) ||
+            sameOrBelow(entry, normal)) {
             return fallback("Protected by policy", DataCategory::system, RiskLevel::protected_,
                             RegenerationCost::impossible, Confidence::high, "policy",
                             "Kestrin's own data or a location excluded by policy", entry);
         }
     }
-
-    // Before every rule: the generic rules would call such a folder application data.
     for (const std::string& folder : packageManaged_) {
-        if (sameOrBelow(*normal, folder)) {
+        if (sameOrBelow(normal, folder)) {
             return fallback("Software installed by the package manager", DataCategory::appBinary,
                             RiskLevel::protected_, RegenerationCost::redownload, Confidence::high,
                             "path-convention",
@@ -242,170 +315,135 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
                             folder);
         }
     }
+    return std::nullopt;
+}
 
-    std::vector<std::string_view> original;
-    {
-        std::string_view rest = *normal;
-        while (!rest.empty()) {
-            rest.remove_prefix(1); // the "/"
-            const std::size_t slash = std::min(rest.find('/'), rest.size());
-            if (slash > 0) {
-                original.push_back(rest.substr(0, slash));
-            }
-            rest.remove_prefix(slash);
-        }
-    }
-    const std::vector<CompiledPattern::Component> folded = CompiledPattern::componentsOf(*normal);
-    const auto unitFor = [&](std::size_t depth) {
-        std::string unit;
-        for (std::size_t i = 0; i < depth; ++i) {
-            unit += '/';
-            unit += original[i];
-        }
-        return unit.empty() ? std::string("/") : unit;
-    };
-
-    struct Candidate {
-        const CompiledRule* rule = nullptr;
-        std::size_t depth = 0;
-        std::size_t literals = 0;
-        // The pattern names its place by the place's own name: anchored, no wildcard in its
-        // last component (a browser profile's "Code Cache", whatever the profile is called).
-        bool namesPlace = false;
-    };
-    std::optional<Candidate> bestProtected;
-    std::optional<Candidate> bestOrdinary;
+RuleEngine::RuleMatches RuleEngine::matchingRules(const PathUnits& units) const {
+    RuleMatches matches;
     for (const CompiledRule& compiledRule : compiled_) {
         const StorageRule& rule = compiledRule.rule;
         for (const CompiledPattern& pattern : compiledRule.patterns) {
-            const std::optional<std::size_t> depth = pattern.matchedPrefixLength(folded);
-            if (!depth) {
+            const std::optional<std::size_t> depth = pattern.matchedPrefixLength(units.folded);
+            if (!depth || !conditionsHold(rule, units.unit(*depth))) {
                 continue;
             }
-            const std::string unit = unitFor(*depth);
-            if (!rule.requiresSibling.empty()) {
-                const std::string parent = parentOf(unit);
-                const bool present = std::any_of(
-                    rule.requiresSibling.begin(), rule.requiresSibling.end(),
-                    [&](const std::string& name) { return exists_(child(parent, name)); });
-                if (!present) {
-                    continue;
-                }
-            }
-            if (!rule.requiresChild.empty()) {
-                const bool present = std::any_of(
-                    rule.requiresChild.begin(), rule.requiresChild.end(),
-                    [&](const std::string& name) { return exists_(child(unit, name)); });
-                if (!present) {
-                    continue;
-                }
-            }
             if (rule.risk == RiskLevel::protected_) {
-                if (const auto carved = unprotected_.find(rule.id); carved != unprotected_.end()) {
-                    const bool outside = std::any_of(carved->second.begin(), carved->second.end(),
-                                                     [&](const CompiledPattern& p) {
-                                                         const auto placeDepth =
-                                                             p.matchedPrefixLength(folded);
-                                                         return placeDepth && *placeDepth > *depth;
-                                                     });
-                    if (outside) {
-                        continue;
-                    }
+                if (carvedOut(rule, units, *depth)) {
+                    continue;
                 }
-                if (!bestProtected || *depth > bestProtected->depth) {
-                    bestProtected = Candidate{&compiledRule, *depth, 0, false};
+                if (!matches.bestProtected || *depth > matches.bestProtected->depth) {
+                    matches.bestProtected = RuleMatch{&compiledRule, *depth, 0, false};
                 }
-            } else {
-                const std::size_t literals = pattern.literalCharacters();
-                if (!bestOrdinary || *depth > bestOrdinary->depth ||
-                    (*depth == bestOrdinary->depth && literals > bestOrdinary->literals)) {
-                    const auto components = pattern.components();
-                    const bool namesPlace =
-                        !pattern.anyDepth() && !components.empty() &&
-                        components.back().find_first_of("*?") == std::string::npos;
-                    bestOrdinary = Candidate{&compiledRule, *depth, literals, namesPlace};
-                }
+                continue;
+            }
+            const std::size_t literals = pattern.literalCharacters();
+            const auto& best = matches.bestOrdinary;
+            if (!best || *depth > best->depth ||
+                (*depth == best->depth && literals > best->literals)) {
+                const auto components = pattern.components();
+                const bool namesPlace = !pattern.anyDepth() && !components.empty() &&
+                                        components.back().find_first_of("*?") == std::string::npos;
+                matches.bestOrdinary = RuleMatch{&compiledRule, *depth, literals, namesPlace};
             }
         }
     }
+    return matches;
+}
 
-    // A password database or a private key is one wherever it lies in the home folder,
-    // unless a protected place holds it already.
-    if (!bestProtected && !isDirectory && insideHome(*normal) && *normal != home_) {
-        const std::string_view name = std::string_view(*normal).substr(normal->rfind('/') + 1);
-        if (CredentialFileName::isCredentialName(name)) {
-            if (const auto credentials = rule(CredentialFileName::ruleID)) {
-                Classification c;
-                c.category = credentials->category;
-                c.risk = credentials->risk;
-                c.regeneration = credentials->regeneration;
-                c.confidence = credentials->confidence;
-                c.title = credentials->title;
-                c.evidence.push_back(
-                    Evidence{"rule",
-                             c.title + ": " + abbreviated(*normal) +
-                                 " is named as a password database or a private key",
-                             credentials->id});
-                c.ruleID = credentials->id;
-                c.unitPath = *normal;
-                return c;
-            }
+bool RuleEngine::conditionsHold(const StorageRule& rule, const std::string& unit) const {
+    if (!rule.requiresSibling.empty()) {
+        const std::string parent = parentOf(unit);
+        const bool present =
+            std::any_of(rule.requiresSibling.begin(), rule.requiresSibling.end(),
+                        [&](const std::string& name) { return exists_(child(parent, name)); });
+        if (!present) {
+            return false;
         }
     }
+    return rule.requiresChild.empty() ||
+           std::any_of(rule.requiresChild.begin(), rule.requiresChild.end(),
+                       [&](const std::string& name) { return exists_(child(unit, name)); });
+}
 
-    // A cache or log that a rule names by its own place comes back by itself, whatever
-    // protected place holds it (Telegram's media cache inside its session folder, kubectl's
-    // cache beside its configuration); a pattern that only says where caches lie does not
-    // reach into a protected place.
-    const bool cacheInsideProtected =
-        bestProtected && bestOrdinary && bestOrdinary->depth > bestProtected->depth &&
-        bestOrdinary->namesPlace &&
-        (bestOrdinary->rule->rule.category == DataCategory::cache ||
-         bestOrdinary->rule->rule.category == DataCategory::packageCache ||
-         bestOrdinary->rule->rule.category == DataCategory::log) &&
-        !CleanupLocations::isGenericLocationRule(bestOrdinary->rule->rule.id);
-    const std::optional<Candidate>& deciding =
-        bestProtected && !cacheInsideProtected ? bestProtected : bestOrdinary;
-    if (deciding) {
-        const StorageRule& rule = deciding->rule->rule;
-        const std::string unit = unitFor(deciding->depth);
-        Classification c;
-        c.category = rule.category;
-        c.risk = rule.risk;
-        c.regeneration = rule.regeneration;
-        c.confidence = rule.confidence;
-        c.title = rule.title;
-        c.title = titleAt(rule, folded, deciding->depth);
-        c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
-        if (!rule.requiresSibling.empty()) {
-            c.evidence.push_back(Evidence{"path-convention",
-                                          "Project marker present next to it (" +
-                                              joined(rule.requiresSibling, " / ") + ")",
-                                          std::nullopt});
-        }
-        if (!rule.notes.empty()) {
-            c.evidence.push_back(Evidence{"note", rule.notes, rule.source});
-        } else if (rule.source) {
-            c.evidence.push_back(Evidence{"reference", "Documented location", rule.source});
-        }
-        c.ruleID = rule.id;
-        c.ownerBundleIDs = rule.owners;
-        c.ownerName = rule.ownerName;
-        // Another program's place under the same rule: the rule's owners are not its own.
-        if (const auto owned = placeOwners_.find(rule.id); owned != placeOwners_.end()) {
-            if (const auto owner = owned->second.find(unit); owner != owned->second.end()) {
-                c.ownerBundleIDs.clear();
-                c.ownerName = owner->second;
-            }
-        }
-        c.nativeCommand = rule.nativeCommand;
-        c.busyProcesses = rule.busyProcesses;
-        c.unitPath = unit;
-        return c;
+bool RuleEngine::carvedOut(const StorageRule& rule, const PathUnits& units,
+                           std::size_t depth) const {
+    const auto carved = unprotected_.find(rule.id);
+    return carved != unprotected_.end() &&
+           std::any_of(carved->second.begin(), carved->second.end(),
+                       [&](const CompiledPattern& place) {
+                           const auto placeDepth = place.matchedPrefixLength(units.folded);
+                           return placeDepth && *placeDepth > depth;
+                       });
+}
+
+std::optional<Classification> RuleEngine::credentialVerdict(const std::string& normal) const {
+    if (!insideHome(normal) || normal == home_) {
+        return std::nullopt;
     }
+    const std::string_view name = std::string_view(normal).substr(normal.rfind('/') + 1);
+    if (!CredentialFileName::isCredentialName(name)) {
+        return std::nullopt;
+    }
+    const auto credentials = rule(CredentialFileName::ruleID);
+    if (!credentials) {
+        return std::nullopt;
+    }
+    Classification c;
+    c.category = credentials->category;
+    c.risk = credentials->risk;
+    c.regeneration = credentials->regeneration;
+    c.confidence = credentials->confidence;
+    c.title = credentials->title;
+    c.evidence.push_back(Evidence{"rule",
+                                  c.title + ": " + abbreviated(normal) +
+                                      " is named as a password database or a private key",
+                                  credentials->id});
+    c.ruleID = credentials->id;
+    c.unitPath = normal;
+    return c;
+}
 
-    if (insideHome(*normal)) {
-        if (const auto repository = enclosingRepository(*normal)) {
+Classification RuleEngine::ruleVerdict(const StorageRule& rule, const PathUnits& units,
+                                       std::size_t depth) const {
+    const std::string unit = units.unit(depth);
+    Classification c;
+    c.category = rule.category;
+    c.risk = rule.risk;
+    c.regeneration = rule.regeneration;
+    c.confidence = rule.confidence;
+    c.title = rule.title;
+    c.title = titleAt(rule, units.folded, depth);
+    c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
+    if (!rule.requiresSibling.empty()) {
+        c.evidence.push_back(Evidence{"path-convention",
+                                      "Project marker present next to it (" +
+                                          joined(rule.requiresSibling, " / ") + ")",
+                                      std::nullopt});
+    }
+    if (!rule.notes.empty()) {
+        c.evidence.push_back(Evidence{"note", rule.notes, rule.source});
+    } else if (rule.source) {
+        c.evidence.push_back(Evidence{"reference", "Documented location", rule.source});
+    }
+    c.ruleID = rule.id;
+    c.ownerBundleIDs = rule.owners;
+    c.ownerName = rule.ownerName;
+    // Another program's place under the same rule: the rule's owners are not its own.
+    if (const auto owned = placeOwners_.find(rule.id); owned != placeOwners_.end()) {
+        if (const auto owner = owned->second.find(unit); owner != owned->second.end()) {
+            c.ownerBundleIDs.clear();
+            c.ownerName = owner->second;
+        }
+    }
+    c.nativeCommand = rule.nativeCommand;
+    c.busyProcesses = rule.busyProcesses;
+    c.unitPath = unit;
+    return c;
+}
+
+Classification RuleEngine::unmatchedVerdict(const std::string& normal) const {
+    if (insideHome(normal)) {
+        if (const auto repository = enclosingRepository(normal)) {
             return fallback("Repository contents", DataCategory::repository, RiskLevel::protected_,
                             RegenerationCost::manual, Confidence::high, "path-convention",
                             "Inside a git working copy (" + abbreviated(*repository) + ")",
@@ -416,16 +454,16 @@ Classification RuleEngine::classify(std::string_view path, bool isDirectory) con
                         "No rule covers this path; unknown data is never selected for cleanup");
     }
     for (const std::string& area : systemDataAreas_) {
-        if (sameOrBelow(*normal, area)) {
+        if (sameOrBelow(normal, area)) {
             return fallback("System data", DataCategory::unknown, RiskLevel::high,
                             RegenerationCost::impossible, Confidence::low, "path-convention",
                             "In a system-wide data area outside the home folder");
         }
     }
     for (const std::string& location : systemLocations_) {
-        if (*normal == location || (normal->size() > location.size() &&
-                                    normal->compare(0, location.size(), location) == 0 &&
-                                    (*normal)[location.size()] == '/')) {
+        if (normal == location ||
+            (normal.size() > location.size() && normal.compare(0, location.size(), location) == 0 &&
+             normal[location.size()] == '/')) {
             return fallback("System location", DataCategory::system, RiskLevel::protected_,
                             RegenerationCost::impossible, Confidence::high, "path-convention",
                             "System-managed location outside the home folder");

@@ -129,6 +129,30 @@ private:
     bool insideHome(std::string_view path) const;
     std::string abbreviated(std::string_view path) const;
 
+    // The steps of classify, each of a normalised absolute path.
+    struct PathUnits;
+    struct RuleMatch;
+    struct RuleMatches;
+    // Kestrin's own data or a place policy excludes, then what a package manager installed
+    // in the home: before every rule, which would call such a folder application data.
+    std::optional<Classification> policyVerdict(const std::string& normal) const;
+    // The deepest protected rule and the deepest, then most literal, ordinary rule whose
+    // patterns match the path and whose conditions hold.
+    RuleMatches matchingRules(const PathUnits& units) const;
+    // Whether the marker beside `unit` and the child in it, where `rule` wants them, exist.
+    bool conditionsHold(const StorageRule& rule, const std::string& unit) const;
+    // Whether a place inside the protected `rule`'s unit of `depth` components that the rule
+    // does not cover holds the path.
+    bool carvedOut(const StorageRule& rule, const PathUnits& units, std::size_t depth) const;
+    // A password database or a private key by its name, wherever it lies in the home.
+    std::optional<Classification> credentialVerdict(const std::string& normal) const;
+    // What `rule` says of its unit of `depth` components.
+    Classification ruleVerdict(const StorageRule& rule, const PathUnits& units,
+                               std::size_t depth) const;
+    // The fixed verdicts where no rule decides: a repository's contents or unclassified in
+    // the home, system data, a system location or an unknown place outside it.
+    Classification unmatchedVerdict(const std::string& normal) const;
+
     std::string home_;
     // Paths typed through a link to the home, put in it.
     platform::HomeSpelling spelling_;
