@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
-#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
 #include "StorageModelSupport.hpp"
 #include "Support/AppModelFixture.hpp"
 

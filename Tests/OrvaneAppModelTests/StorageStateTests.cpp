@@ -1,7 +1,7 @@
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
-#include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
-#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/IndexSearchQuery.hpp"
+#include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
 #include "OrvaneApp/Model/Storage/StorageServices.hpp"
 
 #include <atomic>

@@ -2,10 +2,10 @@
 
 #include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/AppModelHistory.hpp"
 #include "OrvaneApp/Model/AppSection.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/OwnedThreads.hpp"
-#include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
 #include "OrvaneApp/Model/Storage/StorageServices.hpp"
 #include "OrvaneApp/Model/TabRequest.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"

@@ -2,8 +2,8 @@
 // folder or found by name, each with what the rules say of its path.
 
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
+#include "OrvaneApp/Model/Index/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
-#include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"

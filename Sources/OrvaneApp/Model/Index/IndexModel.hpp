@@ -1,9 +1,9 @@
 #pragma once
 
 #include "OrvaneApp/Model/CancelOnExit.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/RefreshGeneration.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Time/Date.hpp"

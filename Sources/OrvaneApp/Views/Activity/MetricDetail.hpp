@@ -6,7 +6,7 @@
 #include "OrvaneApp/Design/ChartSeries.hpp"
 #include "OrvaneApp/Design/Math/ChartDomains.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
-#include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
+#include "OrvaneApp/Model/AppModelHistory.hpp"
 #include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 

@@ -8,7 +8,7 @@
 // form with `setRow`: the row then makes again only the parts whose inputs changed.
 
 #include "OrvaneApp/Design/AccessibleActions.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 

@@ -5,7 +5,7 @@
 // operations; opening an item's details or asking to delete it is handed to the screen.
 
 #include "OrvaneApp/Design/Card.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 

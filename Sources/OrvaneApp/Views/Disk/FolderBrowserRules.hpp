@@ -2,7 +2,7 @@
 // The rules of the Disk screen's folder browser: which rows it lists, the treemap's tiles and
 // their tint, when the list starts again at its first page, and how a row shows its item.
 
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -4,9 +4,9 @@
 // says instead of its buttons, and the message of the move-to-quarantine confirmation.
 // A refusal is a sentence; none means allowed. The rules never change anything.
 
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneApp/Model/Jobs/CompressState.hpp"
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 
 #include <optional>

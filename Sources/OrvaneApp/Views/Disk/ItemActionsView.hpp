@@ -3,7 +3,7 @@
 // ("Archiving…", "Waiting…", "Moving to quarantine…", "Compressing…"), or its action buttons
 // with the refusals of the item action rules.
 
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -5,7 +5,7 @@
 // reveal, archive, uncompress, compress and the move to the quarantine after a confirmation.
 // Starting an action closes the sheet; refused actions are left out.
 
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 
 #include <QDialog>
 #include <QMessageBox>

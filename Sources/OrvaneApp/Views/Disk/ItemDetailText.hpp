@@ -2,7 +2,7 @@
 // What the item detail sheet says about one indexed item: its figures as key and value rows,
 // what removing it would cost, and the texts of its actions.
 
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 
 #include <functional>
 #include <string>

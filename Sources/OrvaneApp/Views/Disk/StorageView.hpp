@@ -5,7 +5,7 @@
 // when its section is chosen with every piece of view state at its start; everything it shows
 // comes from the model, and every change goes through the model.
 
-#include "OrvaneApp/Model/Storage/BrowseRow.hpp"
+#include "OrvaneApp/Model/Index/BrowseRow.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
 
 #include <QMessageBox>

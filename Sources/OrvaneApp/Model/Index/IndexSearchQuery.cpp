@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Storage/IndexSearchQuery.hpp"
+#include "OrvaneApp/Model/Index/IndexSearchQuery.hpp"
 
 #include <QChar>
 #include <QString>

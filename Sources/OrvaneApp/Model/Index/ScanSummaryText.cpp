@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
 
 #include "OrvaneCore/Text/Format.hpp"
 

@@ -1,6 +1,6 @@
 // The history reads of the screens' charts: off the GUI thread, into plain values.
 
-#include "OrvaneApp/Model/Storage/AppModelHistory.hpp"
+#include "OrvaneApp/Model/AppModelHistory.hpp"
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
