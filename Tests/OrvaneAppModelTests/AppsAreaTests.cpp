@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/StorageNotifications.hpp"
 
 #include <QSignalSpy>
 #include <functional>
@@ -47,7 +48,7 @@ TEST(AppsArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"quitWaitEnded", [&] { apps.quitWaitEnded(app.path); }},
     };
     for (const auto& given : cases) {
-        QSignalSpy storage(&model, &AppModel::storageDidChange);
+        testing::StorageNotifications storage(model);
         given.change();
         EXPECT_EQ(storage.count(), 1) << given.name;
     }

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/StorageNotifications.hpp"
 
-#include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -58,7 +58,7 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"removedPaths", [&] { inject(cleanup).setRemovedPaths({"/b"}); }},
     };
     for (const auto& given : cases) {
-        QSignalSpy storage(&model, &AppModel::storageDidChange);
+        testing::StorageNotifications storage(model);
         given.change();
         EXPECT_EQ(storage.count(), 1) << given.name;
     }

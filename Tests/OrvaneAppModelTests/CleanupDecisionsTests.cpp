@@ -80,7 +80,7 @@ protected:
         model().apps().loadGraph(false);
         finish();
         ASSERT_TRUE(model().apps().graph() != nullptr);
-        QObject::connect(&model(), &AppModel::storageDidChange, [this] {
+        followStorage([this] {
             if (model().cleanup().proposalsLoading() && !wasBuilding_) {
                 ++builds;
             }

@@ -3,8 +3,8 @@
 #include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
 #include "StorageModelSupport.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/StorageNotifications.hpp"
 
-#include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -58,7 +58,7 @@ TEST(IndexArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"systemItems", [&] { index.setSystemItems({SystemData::Item{}}); }},
     };
     for (const auto& given : cases) {
-        QSignalSpy storage(&model, &AppModel::storageDidChange);
+        testing::StorageNotifications storage(model);
         given.change();
         EXPECT_EQ(storage.count(), 1) << given.name;
     }

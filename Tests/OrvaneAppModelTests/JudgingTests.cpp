@@ -76,7 +76,7 @@ protected:
 
     // How many published proposals show a verdict of the model, each time that number changed.
     std::vector<std::size_t>& recordPublishedVerdicts() {
-        QObject::connect(&model(), &AppModel::storageDidChange, [this] {
+        followStorage([this] {
             std::size_t judged = 0;
             for (const CleanupProposal& proposal : model().cleanup().proposals()) {
                 judged += proposal.modelVersion.has_value() ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/StorageNotifications.hpp"
 
 #include <QMetaProperty>
 #include <QSignalSpy>
@@ -329,7 +330,7 @@ TEST(Observation, InPlaceChangesAlwaysNotify) {
 TEST(Observation, TheJobsChangesAlsoWakeTheFollowersOfTheStorageSide) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
-    QSignalSpy storage(&model, &AppModel::storageDidChange);
+    testing::StorageNotifications storage(model);
     QSignalSpy archive(&model.jobs(), &JobsModel::archiveJobDidChange);
     inject(model.jobs()).mutateArchiveJob([](ArchiveState& job) { job.working = true; });
     inject(model.jobs()).mutateCompressionJob([](CompressState& job) { job.working = true; });

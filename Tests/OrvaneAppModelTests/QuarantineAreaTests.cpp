@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "Support/AppModelFixture.hpp"
+#include "Support/StorageNotifications.hpp"
 
 #include <QSignalSpy>
 #include <filesystem>
@@ -53,7 +54,7 @@ TEST(QuarantineArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"sysHelperInstalled", [&] { inject(quarantine).setSysHelperInstalled(true); }},
     };
     for (const auto& given : cases) {
-        QSignalSpy storage(&model, &AppModel::storageDidChange);
+        testing::StorageNotifications storage(model);
         given.change();
         EXPECT_EQ(storage.count(), 1) << given.name;
     }

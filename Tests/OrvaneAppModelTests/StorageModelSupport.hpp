@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/OwnedWork.hpp"
+#include "Support/StorageNotifications.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
@@ -24,10 +25,13 @@
 #include <QThreadPool>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <semaphore>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -105,15 +109,21 @@ protected:
         finish();
     }
 
-    // Counts the notifications of `storage` from now on.
+    // Counts the changes of the storage side from now on.
     int& countStorageChanges() {
-        QObject::connect(&model(), &AppModel::storageDidChange, [this] { ++storageChanges; });
+        followStorage([this] { ++storageChanges; });
         return storageChanges;
+    }
+    // Calls `onChange` at every change of the storage side from now on, while the test runs.
+    void followStorage(std::function<void()> onChange) {
+        storageFollowers.push_back(
+            std::make_unique<StorageNotifications>(model(), std::move(onChange)));
     }
 
     AppModelFixture fixture;
     HeldPool held;
     int storageChanges = 0;
+    std::vector<std::unique_ptr<StorageNotifications>> storageFollowers;
 };
 
 } // namespace orvane::testing

@@ -2,7 +2,7 @@
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
-#include "OrvaneApp/Model/Storage/ScanSummaryText.hpp"
+#include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
 #include "Support/TemporaryRootScope.hpp"
@@ -32,7 +32,7 @@ TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
     makeProjects();
     openedModel();
     std::vector<ScanProgress> reports;
-    QObject::connect(&model(), &AppModel::storageDidChange, [&] {
+    followStorage([&] {
         if (reports.empty() || reports.back() != index().progress()) {
             reports.push_back(index().progress());
         }

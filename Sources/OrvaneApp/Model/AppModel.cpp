@@ -48,104 +48,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
       ownedServices_(std::make_unique<AppModelServices>(withResolvedPlaces(std::move(services)))),
       services_(*ownedServices_), clock_(clock), launchedAt_(clock.now()),
       engineHandOff_(std::make_unique<EngineHandOff>(services_.engine)),
-      outcomes_(std::make_unique<OutcomeLog>()),
-      actionGate_(std::make_unique<ActionGate>(*outcomes_,
-                                               [this] { return cleanup_->startWaitingAction(); })),
-      charge_(std::make_unique<ChargeModel>(services_.chargeManager, clock,
-                                            [this] { return settings_.chargeCeilingPercent; })),
-      policies_(std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
-                                              clock)),
-      systemFacts_(std::make_unique<SystemFactsModel>(services_.audit, services_.host,
-                                                      services_.home, clock)),
-      assistant_(std::make_unique<AssistantModel>(
-          services_.assistant, services_.paths.root / "Models",
-          services_.paths.root / "cloud-usage.json", services_.home, clock,
-          [this]() -> const AppSettings& { return settings_; })),
-      live_(std::make_unique<LiveModel>(
-          services_.alertStore, services_.notifier, clock,
-          [this]() -> const AppSettings& { return settings_; },
-          [this]() -> const ChargeControlState& { return charge_->chargeState(); })),
-      jobs_(std::make_unique<JobsModel>(
-          services_.audit, *outcomes_, services_.home, services_.paths.root, clock,
-          [this]() -> const SafetyPolicy& { return removalPolicy(); })),
-      apps_(std::make_unique<AppsModel>(
-          services_.home, clock, [this]() -> const SystemSnapshot& { return live_->snapshot(); })),
-      quarantine_(std::make_unique<QuarantineModel>(
-          *outcomes_, *actionGate_, services_.audit, services_.paths.root,
-          SystemHelperRoad{
-              .places =
-                  {
-                      .socketPath = services_.sysHelper ? services_.sysHelper->socketPath : "",
-                      .bundledHelper =
-                          services_.bundledSysHelper.value_or(helperURL("kestrin-syshelper")),
-                      .pkexec = services_.sysHelper ? services_.sysHelper->pkexec
-                                                    : AppModelServices::SysHelperAccess{}.pkexec,
-                      .systemRoot = services_.systemRoot,
-                  },
-              .available = services_.sysHelper.has_value(),
-          },
-          clock, [this]() -> const AppSettings& { return settings_; })),
-      index_(std::make_unique<IndexModel>(
-          services_.home, clock, services_.audit,
-          IndexModel::Hooks{
-              .graph = [this] { return apps_->graph(); },
-              .scanExclusions = [this] { return scanExclusions(); },
-              // The scan as the user is only a walk that the next start does again: quitting
-              // stops it rather than waiting for it. One as administrator goes through the
-              // service or pkexec.
-              .systemHelperScan =
-                  [this](bool asAdministrator, std::function<void(HelperOutcome)> then) {
-                      const TaskHandle task = addTask();
-                      quarantine_->askSysHelper(
-                          [asAdministrator, stop = task.token(),
-                           systemRoot = services_.systemRoot](const SysHelperClient& client) {
-                              const std::vector<std::string> arguments{"scan"};
-                              return asAdministrator
-                                         ? client.run(arguments, true)
-                                         : runHelperAsUser(client, arguments, systemRoot, stop);
-                          },
-                          std::move(then));
-                  }})),
-      cleanup_(std::make_unique<CleanupModel>(
-          CleanupModel::Parts{
-              .home = services_.home,
-              .systemRoot = services_.systemRoot,
-              .clock = clock,
-              .outcomes = *outcomes_,
-              .actionGate = *actionGate_,
-              .audit = services_.audit,
-              .assistant = *assistant_,
-              .apps = *apps_,
-          },
-          CleanupModel::Surroundings{
-              .settings = [this]() -> const AppSettings& { return settings_; },
-              .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },
-              .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
-              .systemItems = [this] { return index_->systemItems(); },
-              .duplicateBox = [this] { return index_->duplicateBox(); },
-              .compressed =
-                  [this](const std::string& path) {
-                      return jobs_->compressionJob().compressedPaths.contains(path);
-                  },
-              .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
-              .askApplicationToQuit = services_.askApplicationToQuit,
-              .rules = [this] { return storage_.rules; },
-              .toolRunner = [this] { return storage_.native; },
-              .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
-              .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
-              .executor = [this] { return storage_.executor; },
-              .adminQuarantine =
-                  [this](const std::vector<std::string>& paths,
-                         std::function<void(std::vector<std::string>)> then) {
-                      quarantine_->adminQuarantine(paths, std::move(then));
-                  },
-              .refreshSystemQuarantine = [this] { quarantine_->refreshSystemQuarantine(); },
-              .stopUnitsToMove =
-                  [home = services_.home, serviceManager = services_.host.serviceManager,
-                   audit = services_.audit](const std::vector<DryRunEntry>& plan) {
-                      stopUserUnitsToMove(plan, home, serviceManager, *audit);
-                  },
-          })) {
+      outcomes_(std::make_unique<OutcomeLog>()) {
+    makeAreas();
     // What an area starts is the model's work: whoever waits for the model's waits for it.
     const PendingTasks& work = PendingTasks::of(*this);
     for (QObject* area : std::initializer_list<QObject*>{
@@ -156,6 +60,110 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     lastHousekeeping_ = distantPast;
     junkNotifiedAt_ = distantPast;
     settings_ = services_.settingsStore->load();
+    connectAreas();
+}
+
+void AppModel::makeAreas() {
+    actionGate_ =
+        std::make_unique<ActionGate>(*outcomes_, [this] { return cleanup_->startWaitingAction(); });
+    charge_ = std::make_unique<ChargeModel>(services_.chargeManager, clock_,
+                                            [this] { return settings_.chargeCeilingPercent; });
+    policies_ = std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
+                                              clock_);
+    systemFacts_ =
+        std::make_unique<SystemFactsModel>(services_.audit, services_.host, services_.home, clock_);
+    assistant_ = std::make_unique<AssistantModel>(
+        services_.assistant, services_.paths.root / "Models",
+        services_.paths.root / "cloud-usage.json", services_.home, clock_,
+        [this]() -> const AppSettings& { return settings_; });
+    live_ = std::make_unique<LiveModel>(
+        services_.alertStore, services_.notifier, clock_,
+        [this]() -> const AppSettings& { return settings_; },
+        [this]() -> const ChargeControlState& { return charge_->chargeState(); });
+    jobs_ = std::make_unique<JobsModel>(
+        services_.audit, *outcomes_, services_.home, services_.paths.root, clock_,
+        [this]() -> const SafetyPolicy& { return removalPolicy(); });
+    apps_ = std::make_unique<AppsModel>(
+        services_.home, clock_, [this]() -> const SystemSnapshot& { return live_->snapshot(); });
+    quarantine_ = std::make_unique<QuarantineModel>(
+        *outcomes_, *actionGate_, services_.audit, services_.paths.root,
+        SystemHelperRoad{
+            .places =
+                {
+                    .socketPath = services_.sysHelper ? services_.sysHelper->socketPath : "",
+                    .bundledHelper =
+                        services_.bundledSysHelper.value_or(helperURL("kestrin-syshelper")),
+                    .pkexec = services_.sysHelper ? services_.sysHelper->pkexec
+                                                  : AppModelServices::SysHelperAccess{}.pkexec,
+                    .systemRoot = services_.systemRoot,
+                },
+            .available = services_.sysHelper.has_value(),
+        },
+        clock_, [this]() -> const AppSettings& { return settings_; });
+    index_ = std::make_unique<IndexModel>(
+        services_.home, clock_, services_.audit,
+        IndexModel::Hooks{
+            .graph = [this] { return apps_->graph(); },
+            .scanExclusions = [this] { return scanExclusions(); },
+            // The scan as the user is only a walk that the next start does again: quitting
+            // stops it rather than waiting for it. One as administrator goes through the
+            // service or pkexec.
+            .systemHelperScan =
+                [this](bool asAdministrator, std::function<void(HelperOutcome)> then) {
+                    const TaskHandle task = addTask();
+                    quarantine_->askSysHelper(
+                        [asAdministrator, stop = task.token(),
+                         systemRoot = services_.systemRoot](const SysHelperClient& client) {
+                            const std::vector<std::string> arguments{"scan"};
+                            return asAdministrator
+                                       ? client.run(arguments, true)
+                                       : runHelperAsUser(client, arguments, systemRoot, stop);
+                        },
+                        std::move(then));
+                }});
+    cleanup_ = std::make_unique<CleanupModel>(
+        CleanupModel::Parts{
+            .home = services_.home,
+            .systemRoot = services_.systemRoot,
+            .clock = clock_,
+            .outcomes = *outcomes_,
+            .actionGate = *actionGate_,
+            .audit = services_.audit,
+            .assistant = *assistant_,
+            .apps = *apps_,
+        },
+        CleanupModel::Surroundings{
+            .settings = [this]() -> const AppSettings& { return settings_; },
+            .fullDiskAccessGranted = [this] { return fullDiskAccessGranted_; },
+            .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
+            .systemItems = [this] { return index_->systemItems(); },
+            .duplicateBox = [this] { return index_->duplicateBox(); },
+            .compressed =
+                [this](const std::string& path) {
+                    return jobs_->compressionJob().compressedPaths.contains(path);
+                },
+            .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
+            .askApplicationToQuit = services_.askApplicationToQuit,
+            .rules = [this] { return storage_.rules; },
+            .toolRunner = [this] { return storage_.native; },
+            .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
+            .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
+            .executor = [this] { return storage_.executor; },
+            .adminQuarantine =
+                [this](const std::vector<std::string>& paths,
+                       std::function<void(std::vector<std::string>)> then) {
+                    quarantine_->adminQuarantine(paths, std::move(then));
+                },
+            .refreshSystemQuarantine = [this] { quarantine_->refreshSystemQuarantine(); },
+            .stopUnitsToMove =
+                [home = services_.home, serviceManager = services_.host.serviceManager,
+                 audit = services_.audit](const std::vector<DryRunEntry>& plan) {
+                    stopUserUnitsToMove(plan, home, serviceManager, *audit);
+                },
+        });
+}
+
+void AppModel::connectAreas() {
     connect(charge_.get(), &ChargeModel::told, this,
             [this](const std::string& message) { outcomes_->tell(ActionArea::battery, message); });
     connect(charge_.get(), &ChargeModel::toldProblem, this, [this](const std::string& message) {
@@ -225,74 +233,6 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
             cleanup_->refreshProposals(true);
         }
     });
-    // The aggregate storage signal: no screen follows it, the model's tests count it.
-    connect(jobs_.get(), &JobsModel::archiveJobDidChange, this, &AppModel::storageDidChange);
-    connect(jobs_.get(), &JobsModel::compressionJobDidChange, this, &AppModel::storageDidChange);
-    for (const auto change :
-         {&AppsModel::graphDidChange, &AppsModel::graphLoadingDidChange,
-          &AppsModel::graphReloadQueuedDidChange, &AppsModel::pathSizesDidChange,
-          &AppsModel::leftoverAgesDidChange, &AppsModel::appLastUsedDidChange,
-          &AppsModel::appWouldNotQuitDidChange, &AppsModel::quittingAppsDidChange}) {
-        connect(apps_.get(), change, this, &AppModel::storageDidChange);
-    }
-    for (const auto change :
-         {&QuarantineModel::quarantineUnreadFolderDidChange, &QuarantineModel::quarantineDidChange,
-          &QuarantineModel::quarantineBytesDidChange, &QuarantineModel::foundInQuarantineDidChange,
-          &QuarantineModel::expiredDidChange, &QuarantineModel::recoveryDidChange,
-          &QuarantineModel::restoringDidChange, &QuarantineModel::purgingDidChange,
-          &QuarantineModel::purgeProgressDidChange, &QuarantineModel::systemQuarantineDidChange,
-          &QuarantineModel::systemQuarantineBusyDidChange, &QuarantineModel::helperBusyDidChange,
-          &QuarantineModel::sysHelperInstalledDidChange}) {
-        connect(quarantine_.get(), change, this, &AppModel::storageDidChange);
-    }
-    for (const auto change :
-         {&IndexModel::overviewDidChange, &IndexModel::systemDataDidChange,
-          &IndexModel::unreadableFoldersDidChange, &IndexModel::loadingDidChange,
-          &IndexModel::scanningDidChange, &IndexModel::retryingUnreadableDidChange,
-          &IndexModel::scanKindDidChange, &IndexModel::progressDidChange,
-          &IndexModel::lastSummaryDidChange, &IndexModel::scanTaskDidChange,
-          &IndexModel::scanMessageDidChange, &IndexModel::crumbsDidChange,
-          &IndexModel::rowsDidChange, &IndexModel::rootsDidChange,
-          &IndexModel::searchResultsDidChange, &IndexModel::systemItemsDidChange,
-          &IndexModel::systemScannedAsAdminDidChange, &IndexModel::systemScanRunningDidChange}) {
-        connect(index_.get(), change, this, &AppModel::storageDidChange);
-    }
-    for (const auto change : {&CleanupModel::proposalsDidChange,
-                              &CleanupModel::proposalsLoadingDidChange,
-                              &CleanupModel::proposalsRefreshQueuedDidChange,
-                              &CleanupModel::proposalsBuiltAtDidChange,
-                              &CleanupModel::proposalsRefreshScheduledDidChange,
-                              &CleanupModel::protectedFoldersLoadingDidChange,
-                              &CleanupModel::forceNextProposalRefreshDidChange,
-                              &CleanupModel::cleanupTabDidChange,
-                              &CleanupModel::modelCandidatesDidChange,
-                              &CleanupModel::decidingModelDidChange,
-                              &CleanupModel::modelJudgedDidChange,
-                              &CleanupModel::modelToJudgeDidChange,
-                              &CleanupModel::modelTaskDidChange,
-                              &CleanupModel::modelNoticeDidChange,
-                              &CleanupModel::preTickedDidChange,
-                              &CleanupModel::selectedDidChange,
-                              &CleanupModel::individuallyConfirmedDidChange,
-                              &CleanupModel::unblockedDidChange,
-                              &CleanupModel::stopRequestedDidChange,
-                              &CleanupModel::blockerCheckDidChange,
-                              &CleanupModel::runningNativeDidChange,
-                              &CleanupModel::toolReclaimDidChange,
-                              &CleanupModel::toolReclaimLoadingDidChange,
-                              &CleanupModel::packageDownloadsDidChange,
-                              &CleanupModel::packageDownloadsMeasuredDidChange,
-                              &CleanupModel::cleaningPackageDownloadsDidChange,
-                              &CleanupModel::removalQueueDidChange,
-                              &CleanupModel::removingDidChange,
-                              &CleanupModel::removedPathsDidChange,
-                              &CleanupModel::removedIDsDidChange,
-                              &CleanupModel::queuedConfirmedDidChange,
-                              &CleanupModel::removingPathsDidChange,
-                              &CleanupModel::rowProblemsDidChange,
-                              &CleanupModel::pathRemovalQueueDidChange}) {
-        connect(cleanup_.get(), change, this, &AppModel::storageDidChange);
-    }
     connect(cleanup_.get(), &CleanupModel::toolCommandRan, this, [this] { refreshStorage(true); });
     connect(cleanup_.get(), &CleanupModel::pathsRemoved, this, &AppModel::afterPathRemoval);
     connect(cleanup_.get(), &CleanupModel::proposalsRemoved, this,

@@ -136,22 +136,15 @@ public:
     // --- The storage side's services --------------------------------------------------------
     // The shell's record of them (StorageServices.hpp); a screen reads at most `initError`.
     const StorageServices& storage() const { return storage_; }
-    // Changes the record in place and tells `storageServicesDidChange`, then
-    // `storageDidChange`: the shell's own steps, and tests and renders that hand the model
-    // services of their own.
+    // Changes the record in place and tells `storageServicesDidChange`: the shell's own
+    // steps, and tests and renders that hand the model services of their own.
     template <typename Change> void mutateStorage(Change&& change) {
         std::forward<Change>(change)(storage_);
         Q_EMIT storageServicesDidChange();
-        Q_EMIT storageDidChange();
     }
     // The storage side's services were set or let go, or it failed to open (`initError`):
     // what a screen waits for before it offers what needs a service.
     Q_SIGNAL void storageServicesDidChange();
-    // The record changed, or a field of the storage side's areas (`jobs()`, `apps()`,
-    // `quarantine()`, `index()`, `cleanup()`). No screen, tray or menu follows it: each follows
-    // its areas' own fields and `storageServicesDidChange`. It stays as the one signal for
-    // "anything of the storage side changed", which the model's tests count.
-    Q_SIGNAL void storageDidChange();
 
     // --- Areas ------------------------------------------------------------------------------
     // How the user's actions ended, per area, and the newest sentence of the run.
@@ -382,6 +375,10 @@ public:
     Q_SIGNAL void quitRequested();
 
 private:
+    // The areas, in the order they depend on one another.
+    void makeAreas();
+    // What each area's work asks of the others and of the shell.
+    void connectAreas();
     void startSnapshotTask();
     void startAlertTask();
     void startSlowFactsTask();

@@ -1,0 +1,28 @@
+#pragma once
+// Every change of the storage side: a field of its areas (jobs, apps, quarantine, index,
+// clean-up) or its services set or let go.
+
+#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Index/IndexModel.hpp"
+#include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "Support/FieldNotifications.hpp"
+
+#include <functional>
+#include <utility>
+
+namespace orvane::testing {
+
+class StorageNotifications : public FieldNotifications {
+public:
+    explicit StorageNotifications(const AppModel& model, std::function<void()> onNotify = {})
+        : FieldNotifications({&model.jobs(), &model.apps(), &model.quarantine(), &model.index(),
+                              &model.cleanup()},
+                             std::move(onNotify)) {
+        alsoHear(&model, &AppModel::storageServicesDidChange);
+    }
+};
+
+} // namespace orvane::testing
