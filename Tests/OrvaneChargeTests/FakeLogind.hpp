@@ -101,11 +101,17 @@ public:
 private:
     void serve(std::promise<bool>& ready) {
         g_main_context_push_thread_default(context_);
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        // The bus's socket exists from its bind, a moment before the bus listens on it.
+        for (int attempt = 0; attempt < 500 && connection_ == nullptr; ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            connection_ = g_dbus_connection_new_for_address_sync(
+                address_.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+        }
         bool registered = false;
         if (connection_ != nullptr) {
             GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
