@@ -14,7 +14,7 @@
 #   bench/bench_scan.sh [--seed N] [--files N] [--files-per-folder N] [--runs N] [--min BYTES]
 #                       [--keep] [--tree DIR] [--no-install] [--cold] [--baseline BINARY]
 #                       [--quiet-only] [--rescans N] [--shape home|varied|home-tree]
-#                       [--entries N] [--generator PATH] [--work DIR]
+#                       [--entries N] [--generator PATH] [--work DIR] [--cpus LIST]
 #
 # --shape home-tree makes the tree with the shared generator home_tree.py (ROOT ENTRIES SEED:
 # wide folders of up to 25,000 names, deep chains, long and non-ASCII names, one folder per
@@ -29,6 +29,19 @@
 # seconds over those of the eight threads (at most 1.4 with 1 MiB rows, 2.5 with a row per
 # entry); after the rescans, the peak memory of the first scan and the most and last over the
 # rescans (at most 48 MiB, flat), and the bytes an unchanged rescan wrote.
+#
+# Our scan's goals stand twice, since the scan returns before its process ends: it commits the
+# rows, then builds the secondary indexes (by parent, kind and name) in the background, and
+# the process waits for them when it closes the index. The time until the rows are committed
+# and current (what the application waits for; `seconds` of `bench_scan_tree scan`) meets the
+# floor plus the tail of the rows alone (`tail_seconds`); the whole process, with its
+# indexes, meets the floor plus the tail with the indexes built (`indexes_done_seconds`).
+#
+# --cpus runs everything (the tools, the tails, the spinning load, the rescans) on the
+# processors given, as taskset takes them (7-14, or 0,2,4-6): figures that hold while other
+# work runs on the rest of the machine. The runs held to one processor then take the first
+# of them, those held to eight the first eight. Without it, every tool may use every
+# processor and those runs take processor 0 and processors 0-7.
 #
 # --tree reuses a tree made before (with --keep) instead of making one; --no-install leaves
 # out ncdu and gdu when they are missing instead of installing them. --cold empties the page
@@ -65,6 +78,8 @@ busy=1
 rescans=10
 generator=""
 workRoot=${TMPDIR:-/tmp}
+cpus=""
+arguments=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
     --seed) seed=$2; shift 2 ;;
@@ -83,9 +98,15 @@ while [ $# -gt 0 ]; do
     --entries) entries=$2; shift 2 ;;
     --generator) generator=$(realpath "$2"); shift 2 ;;
     --work) workRoot=$(realpath "$2"); shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
+# Everything this script starts inherits the set, the spinning load and nproc included; run
+# again from where it was started, so that the paths given mean the same.
+if [ -n "$cpus" ] && [ "${KESTRIN_BENCH_CPUS:-}" != "$cpus" ]; then
+    KESTRIN_BENCH_CPUS=$cpus exec taskset -c "$cpus" bash "$0" "${arguments[@]}"
+fi
 if [ "$shape" = home-tree ]; then
     entries=${entries:-330000}
 elif [ -n "$entries" ]; then
@@ -96,6 +117,21 @@ fi
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
+
+# The processors of a taskset list, one a line.
+processorsOf() {
+    local part
+    for part in ${1//,/ }; do
+        if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+    done
+}
+onePin=0
+eightPin=0-7
+if [ -n "$cpus" ]; then
+    mapfile -t allowed < <(processorsOf "$cpus")
+    onePin=${allowed[0]}
+    eightPin=$(printf '%s\n' "${allowed[@]:0:8}" | paste -sd,)
+fi
 if [ "$shape" = home-tree ] && [ -z "$generator" ]; then
     for candidate in "$here/../shared/bench/home_tree.py" "$here/../../shared/bench/home_tree.py"; do
         [ -f "$candidate" ] && generator=$(realpath "$candidate") && break
@@ -155,11 +191,15 @@ drop_caches() {
     echo 3 >/proc/sys/vm/drop_caches
 }
 
-# One timed run of a command: "<seconds> <peak KiB> <processor seconds>".
+# One timed run of a command: "<seconds> <peak KiB> <processor seconds> <committed>", the
+# last the seconds until our scan's rows were committed, as it printed them (- for others).
 timed() {
     [ "$cold" -eq 1 ] && drop_caches
-    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null 2>&1
-    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/out" 2>/dev/null
+    local committed
+    committed=$(sed -nE '1s/^seconds=([0-9.]+) cpu_seconds=.*/\1/p' "$work/out")
+    awk -v committed="${committed:--}" '{ printf "%s %s %.2f %s\n", $1, $2, $3 + $4, committed }' \
+        "$work/time"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -176,9 +216,9 @@ command_of() {
     case "$1" in
     ours) echo "$scanner scan $tree $min 1 keep" ;;
     ours-every-row) echo "$scanner scan $tree 0 1 keep" ;;
-    ours-1-processor) echo "taskset -c 0 $scanner scan $tree $min 1 keep" ;;
-    ours-every-row-1-processor) echo "taskset -c 0 $scanner scan $tree 0 1 keep" ;;
-    ours-8-processors) echo "taskset -c 0-7 $scanner scan $tree $min 1 keep" ;;
+    ours-1-processor) echo "taskset -c $onePin $scanner scan $tree $min 1 keep" ;;
+    ours-every-row-1-processor) echo "taskset -c $onePin $scanner scan $tree 0 1 keep" ;;
+    ours-8-processors) echo "taskset -c $eightPin $scanner scan $tree $min 1 keep" ;;
     # A build from before `keep` removes its index within its own time.
     baseline) echo "$baseline scan $tree $min 1" ;;
     baseline-every-row) echo "$baseline scan $tree 0 1" ;;
@@ -187,7 +227,7 @@ command_of() {
     du) echo "du -s $tree" ;;
     ncdu) echo "ncdu -0 -o /dev/null $tree" ;;
     gdu) echo "gdu -n -p $tree" ;;
-    gdu-8-processors) echo "taskset -c 0-7 gdu -n -p $tree" ;;
+    gdu-8-processors) echo "taskset -c $eightPin gdu -n -p $tree" ;;
     esac
 }
 
@@ -195,43 +235,52 @@ command_of() {
 . "$here/bench/busy_load.sh"
 trap 'stopLoad; cleanup' EXIT
 
-# The median of the index's tail, in seconds, on the rows a scan with minimum size $1 makes.
+# The medians of the index's tail, in seconds, on the rows a scan with minimum size $1 makes:
+# until the rows are committed, and until the secondary indexes are built too.
 tail_of() {
-    "$scanner" tail "$tree" "$1" "$runs" | sed -E 's/^tail_seconds=([0-9.]+).*/\1/' | median
+    "$scanner" tail "$tree" "$1" "$runs" >"$work/tail"
+    echo "$(sed -E 's/^tail_seconds=([0-9.]+).*/\1/' "$work/tail" | median)" \
+        "$(sed -E 's/.*indexes_done_seconds=([0-9.]+).*/\1/' "$work/tail" | median)"
 }
 
 # The rounds and their table, under the condition named by $1.
 rounds() {
-    local condition=$1 name t m c s loadStart tail tailEvery bound boundEvery
-    declare -A times cpus mem med cmed
+    local condition=$1 name t m c r s loadStart tail tailEvery indexed indexedEvery floor
+    declare -A times cpus mem med cmed committed rmed
     loadStart=$(cut -d" " -f1-3 /proc/loadavg)
-    tail=$(tail_of "$min")
-    tailEvery=$(tail_of 0)
+    read -r tail indexed < <(tail_of "$min")
+    read -r tailEvery indexedEvery < <(tail_of 0)
     for _ in $(seq "$runs"); do
         for name in "${tools[@]}"; do
-            read -r t m c < <(timed $(command_of "$name"))
+            read -r t m c r < <(timed $(command_of "$name"))
             # The index a scan made goes outside its time: deleting it is no part of a scan.
             rm -rf "$work"/kestrin-bench-index-*
             times[$name]="${times[$name]:-} $t"
             cpus[$name]="${cpus[$name]:-} $c"
+            [ "$r" != - ] && committed[$name]="${committed[$name]:-} $r"
             [ "$m" -gt "${mem[$name]:-0}" ] && mem[$name]=$m
         done
     done
     for name in "${tools[@]}"; do
         med[$name]=$(printf '%s\n' ${times[$name]} | median)
         cmed[$name]=$(printf '%s\n' ${cpus[$name]} | median)
+        [ -n "${committed[$name]:-}" ] && rmed[$name]=$(printf '%s\n' ${committed[$name]} | median)
     done
     echo
-    echo "$condition: median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs"
-    printf '%-28s %9s %9s %12s %10s %10s %9s\n' tool seconds cpu-s entries/s "ours/tool" \
-        "cpu ours/" "peak MiB"
+    echo "$condition: median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs$(
+        [ -n "$cpus" ] && echo " on processors $cpus")"
+    printf '%-28s %9s %9s %9s %12s %10s %10s %9s\n' tool seconds committed cpu-s entries/s \
+        "ours/tool" "cpu ours/" "peak MiB"
     for name in "${tools[@]}"; do
         s=${med[$name]}
-        printf '%-28s %9.3f %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" "${cmed[$name]}" \
-            "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
+        printf '%-28s %9.3f %9s %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" \
+            "$([ -n "${rmed[$name]:-}" ] && printf '%.3f' "${rmed[$name]}" || echo -)" \
+            "${cmed[$name]}" "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
             "$(echo "${cmed[ours]} / (${cmed[$name]} + 0.0001)" | bc -l)" \
             "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
+    echo "(seconds: the whole process, our scans' with their secondary indexes; committed: our"
+    echo " scans' seconds until their rows were committed and current, as the scan returned)"
     echo "(cpu ours/: processor seconds of the 1 MiB-rows scan over the tool's; every-row"
     echo " scan over du: $(echo "${cmed[ours-every-row]} / (${cmed[du]} + 0.0001)" | bc -l | cut -c1-5);"
     echo " on one processor: $(echo "${cmed[ours-1-processor]} / (${cmed[du]} + 0.0001)" | bc -l |
@@ -239,25 +288,37 @@ rounds() {
         bc -l | cut -c1-5))"
     # The goals beside their peers, with the load before and after the round.
     echo "goals, $condition (load average $loadStart before, $(cut -d" " -f1-3 /proc/loadavg) after):"
-    bound=$(echo "${med[floor-8-threads]} + $tail" | bc -l)
-    boundEvery=$(echo "${med[floor-8-threads]} + $tailEvery" | bc -l)
-    printf '  ours / bound, wall:                 %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + tail %.3f; ours %.3f s)\n' \
-        "$(echo "${med[ours]} / $bound" | bc -l)" "$bound" "${med[floor-8-threads]}" "$tail" \
-        "${med[ours]}"
-    printf '  every-row / bound, wall:            %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + tail %.3f; ours %.3f s)\n' \
-        "$(echo "${med[ours-every-row]} / $boundEvery" | bc -l)" "$boundEvery" \
-        "${med[floor-8-threads]}" "$tailEvery" "${med[ours-every-row]}"
+    floor=${med[floor-8-threads]}
+    # ours / bound: what the scan took over the floor plus the tail of the same work.
+    bounded() {
+        printf '  %-44s %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + %s %.3f; ours %.3f s)\n' \
+            "$1" "$(echo "$2 / ($floor + $4)" | bc -l)" "$(echo "$floor + $4" | bc -l)" "$floor" \
+            "$3" "$4" "$2"
+    }
+    bounded "ours until committed / bound, wall:" "${rmed[ours]}" "rows' tail" "$tail"
+    bounded "every-row until committed / bound, wall:" "${rmed[ours-every-row]}" "rows' tail" \
+        "$tailEvery"
+    bounded "ours with indexes / bound, wall:" "${med[ours]}" "tail with indexes" "$indexed"
+    bounded "every-row with indexes / bound, wall:" "${med[ours-every-row]}" "tail with indexes" \
+        "$indexedEvery"
     if [ -n "${med[gdu]:-}" ]; then
-        printf '  gdu / ours, wall:                   %6.2f   (goal >= 1.25; gdu %.3f s, ours %.3f s)\n' \
-            "$(echo "${med[gdu]} / ${med[ours]}" | bc -l)" "${med[gdu]}" "${med[ours]}"
-        printf '  gdu / ours, both on 8 processors:   %6.2f   (gdu %.3f s, ours %.3f s)\n' \
+        printf '  %-44s %6.2f   (goal >= 1.25; gdu %.3f s, ours %.3f s)\n' \
+            "gdu / ours until committed, wall:" "$(echo "${med[gdu]} / ${rmed[ours]}" | bc -l)" \
+            "${med[gdu]}" "${rmed[ours]}"
+        printf '  %-44s %6.2f   (goal >= 1.25; gdu %.3f s, ours %.3f s)\n' \
+            "gdu / ours with indexes, wall:" "$(echo "${med[gdu]} / ${med[ours]}" | bc -l)" \
+            "${med[gdu]}" "${med[ours]}"
+        printf '  %-44s %6.2f   (gdu %.3f s, ours %.3f s until committed, %.3f s with indexes)\n' \
+            "gdu / ours, both on 8 processors:" \
             "$(echo "${med[gdu-8-processors]} / ${med[ours-8-processors]}" | bc -l)" \
-            "${med[gdu-8-processors]}" "${med[ours-8-processors]}"
+            "${med[gdu-8-processors]}" "${rmed[ours-8-processors]}" "${med[ours-8-processors]}"
     fi
-    printf '  ours / floor-8-threads, cpu-s:      %6.2f   (goal <= 1.4; ours %.2f, floor %.2f)\n' \
+    printf '  %-44s %6.2f   (goal <= 1.4; ours %.2f with indexes, floor %.2f)\n' \
+        "ours / floor-8-threads, cpu-s:" \
         "$(echo "${cmed[ours]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" "${cmed[ours]}" \
         "${cmed[floor-8-threads]}"
-    printf '  every-row / floor-8-threads, cpu-s: %6.2f   (goal <= 2.5; ours %.2f, floor %.2f)\n' \
+    printf '  %-44s %6.2f   (goal <= 2.5; ours %.2f with indexes, floor %.2f)\n' \
+        "every-row / floor-8-threads, cpu-s:" \
         "$(echo "${cmed[ours-every-row]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" \
         "${cmed[ours-every-row]}" "${cmed[floor-8-threads]}"
 }
@@ -281,16 +342,25 @@ if [ "$cold" -eq 1 ]; then
     drop_caches
 fi
 inner=()
+indexesDone=()
 while read -r line; do
-    inner+=("$(echo "$line" | sed -E 's/^seconds=([0-9.]+).*/\1/')")
-    rows=$(echo "$line" | sed -E 's/.*rows=([0-9]+).*/\1/')
+    case "$line" in
+    seconds=*)
+        inner+=("$(echo "$line" | sed -E 's/^seconds=([0-9.]+).*/\1/')")
+        rows=$(echo "$line" | sed -E 's/.*rows=([0-9]+).*/\1/')
+        ;;
+    indexes_done_seconds=*) indexesDone+=("${line#indexes_done_seconds=}") ;;
+    esac
 done < <("$scanner" scan "$tree" "$min" "$inner_runs")
 inner_median=$(printf '%s\n' "${inner[@]}" | median)
+indexes_median=$(printf '%s\n' "${indexesDone[@]}" | median)
 
 echo
 echo "tree: $entries entries; our index rows: $rows (minimum size $min bytes)"
-printf '%-28s %10.3f %14.0f\n' "ours, scan inside the process" "$inner_median" \
+printf '%-44s %10.3f %14.0f\n' "ours, inside the process, until committed" "$inner_median" \
     "$(echo "$entries / $inner_median" | bc -l)"
+printf '%-44s %10.3f %14.0f\n' "ours, inside the process, with indexes" "$indexes_median" \
+    "$(echo "$entries / $indexes_median" | bc -l)"
 
 # Rescans into an index that holds the tree already: each scan's peak memory, processor
 # seconds and the bytes it wrote (to the storage, and handed to write calls), with the

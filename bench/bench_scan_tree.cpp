@@ -8,9 +8,12 @@
 //   bench_scan_tree tail <folder> [minIndexedFileSize] [repeats]
 //
 // `rescan` scans into one index once, then again `repeats` times, replacing what is there.
-// `scan` prints one line per run: seconds, processor seconds, entries, rows, the peak
+// `scan` prints one line per run: seconds until the scan returned, its rows committed and
+// current (what the application waits for), processor seconds, entries, rows, the peak
 // resident set size and the bytes written: those the process sent to the storage
-// (`written_mib`, what the disk takes) and those it handed to write calls (`handed_mib`).
+// (`written_mib`, what the disk takes) and those it handed to write calls (`handed_mib`);
+// then a line with `indexes_done_seconds`, from the same start until the index closed, the
+// secondary indexes the scan left to build in the background built.
 // With `keep` it leaves each index it made in place and prints its folder, for the caller to
 // remove outside the time it measures: deleting the file is no part of a scan.
 // `make` puts about `filesPerFolder` files (12 unless given) in each folder. Its `shape` is
@@ -340,18 +343,21 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
 int scanTree(const std::string& folder, std::int64_t minSize, int repeats, bool keepIndex) {
     for (int run = 0; run < repeats; ++run) {
         const std::string data = temporaryFolder();
+        std::chrono::steady_clock::time_point start;
         {
             auto index = std::make_shared<orvane::StorageIndex>(orvane::AppPaths(data));
             const orvane::StorageScanner scanner(index, orvane::ScanBackend::bulk);
             const orvane::ScanRequest request{
                 .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
             const Counters before;
-            const auto start = std::chrono::steady_clock::now();
+            start = std::chrono::steady_clock::now();
             const orvane::ScanSummary summary = scanner.scanSync(request);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             printRun("", seconds, summary, before);
-        }
+        } // closing the index waits for the indexes the scan left to build
+        std::printf("indexes_done_seconds=%.4f\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (keepIndex) {
             std::printf("index=%s\n", data.c_str());
         } else {
