@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -218,6 +219,28 @@ TEST(ModelCandidateList, SystemDataChildrenOfOtherOwnersNeedTheAdministrator) {
     EXPECT_TRUE(hasSignal(*theirs, "owned by the system or another user"));
     EXPECT_FALSE(hasSignal(*mine, "owned by the system or another user"));
     EXPECT_TRUE(theirs->guardReason.has_value());
+}
+
+// The model is asked about nothing of another person's, wherever the scan found it.
+TEST(ModelCandidateList, AnotherPersonsItemsAreNeverCandidates) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    CandidateFixture f;
+    for (const char* folder : {"bob/app", "mine/app"}) {
+        f.file(std::string(folder) + "/package.json");
+        f.file(std::string(folder) + "/node_modules/left-pad/index.js", 64 * 1024);
+    }
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::lchown(f.at("bob").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    f.scanTree();
+    const auto planner = f.planner();
+    const auto paths = pathsOf(listFor(planner).modelCandidates(f.request()));
+    EXPECT_NE(std::find(paths.begin(), paths.end(), f.at("mine/app/node_modules")), paths.end());
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(path.starts_with(f.at("bob"))) << path;
+    }
 }
 
 TEST(ModelCandidateList, FoldersHoldingAWorkingCopyAreNeverRemovedThemselves) {

@@ -187,6 +187,51 @@ TEST(PlannerProposals, AnotherUsersProjectsInTheTemporaryFolderAreNotOffered) {
     }
 }
 
+// A scan run by root over everyone's folders: another person's project, even one inside the
+// home being looked at or made by root inside their folder, is theirs alone to remove; the
+// system's caches, owned by root or a service account, stay offered.
+TEST(PlannerProposals, AnotherPersonsProjectsAreNotOfferedWherever) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    testing::PlannerFixture f;
+    const auto project = [&](const std::string& folder) {
+        std::filesystem::create_directories(f.at(folder) + "/node_modules/left-pad");
+        std::ofstream(f.at(folder) + "/package.json") << "{}";
+        std::ofstream(f.at(folder) + "/node_modules/left-pad/index.js")
+            << std::string(64 * 1024, 'x');
+    };
+    project("shared/bob/app");
+    project("shared/bob/by-root");
+    project("shared/service/app");
+    project("mine/app");
+    const auto give = [&](const std::string& folder, std::uint32_t uid) {
+        ASSERT_EQ(::lchown(f.at(folder).c_str(), uid, uid), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(f.at(folder))) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), uid, uid), 0);
+        }
+    };
+    const struct passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    give("shared/bob", nobody->pw_uid);
+    give("shared/bob/by-root", 0);
+    give("shared/service", 6);
+    f.scanTree();
+
+    const auto paths = pathsOf(f.planner().proposals(nullptr, 0, true, false, 2000, {}));
+    const auto offered = [&](const std::string& folder) {
+        return std::find(paths.begin(), paths.end(), f.at(folder + "/node_modules")) !=
+               paths.end();
+    };
+    EXPECT_TRUE(offered("mine/app"));
+    EXPECT_TRUE(offered("shared/service/app"));
+    EXPECT_FALSE(offered("shared/bob/app"));
+    EXPECT_FALSE(offered("shared/bob/by-root"));
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(PathUtil::isSameOrInside(path, f.at("shared/bob"))) << path;
+    }
+}
+
 TEST(PlannerProposal, SinglePathLookups) {
     ListFixture f;
     StorageRule guarded =

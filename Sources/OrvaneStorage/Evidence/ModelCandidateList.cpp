@@ -18,6 +18,7 @@
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
+#include "OrvaneStorage/Safety/AccountOwnership.hpp"
 #include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -89,6 +90,7 @@ struct ModelCandidateList::Shared {
     std::vector<std::string> workingDirectories;
     std::vector<std::string> executables;
     std::uint32_t realUID = 0;
+    AccountOwnership owners{0};
     std::map<std::string, const InstalledApp*> apps;
     std::optional<std::set<std::string>> openFiles;
     // Read on the first item of the home folder, once for the whole list.
@@ -127,6 +129,7 @@ ModelCandidateList::modelCandidates(const ModelCandidateRequest& request) const 
     shared.workingDirectories = activity.runningWorkingDirectories();
     shared.executables = activity.runningExecutablePaths();
     shared.realUID = ::getuid();
+    shared.owners = AccountOwnership(shared.realUID);
     if (request.graph != nullptr) {
         for (const InstalledApp& app : request.graph->apps) {
             shared.apps.insert_or_assign(app.path, &app);
@@ -296,8 +299,10 @@ bool ModelCandidateList::excluded(Facts& facts, Shared& shared) const {
         if (SystemData::temporaryHold(path, "", shared.realUID, request.now, *shared.openFiles)) {
             return true;
         }
+        return false;
     }
-    return false;
+    // Another person's files are theirs alone to remove, wherever a scan found them.
+    return shared.owners.isAnotherAccounts(path);
 }
 
 std::optional<CleanupProposal> ModelCandidateList::proposalFor(Facts& facts,

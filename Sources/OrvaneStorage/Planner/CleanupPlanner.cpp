@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
+#include "OrvaneStorage/Safety/AccountOwnership.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
 
@@ -207,6 +208,7 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
     const std::set<std::string> runningIDs = activity_->runningBundleIDs();
     const std::vector<IndexedItem> items = candidates();
     const std::optional<std::string> userTemp = RuleEngine::userTempRoot();
+    AccountOwnership owners(viewer_);
 
     std::vector<std::string> units;
     std::vector<CleanupProposal> result;
@@ -227,7 +229,7 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
             *classification.unitPath != item.path || classification.risk == RiskLevel::protected_) {
             continue;
         }
-        if (isAnotherUsersTemporaryEntry(item.path, userTemp)) {
+        if (isAnotherUsersItem(item.path, userTemp, owners)) {
             continue;
         }
         std::optional<CleanupProposal> built =
@@ -260,14 +262,17 @@ CleanupPlanner::proposals(const OwnershipGraph* graph, std::int64_t minSize,
     return result;
 }
 
-// Everyone's temporary files lie side by side in the shared temporary folders, and a scan of
-// the whole computer indexes them all: another user's are theirs alone to remove, and no
-// part of this user's lists or totals.
-bool CleanupPlanner::isAnotherUsersTemporaryEntry(
-    const std::string& path, const std::optional<std::string>& userTemp) const {
-    return !PathUtil::isSameOrInside(path, rules_->home()) &&
-           SystemData::isInTemporaryFolder(path, userTemp) &&
-           SystemData::isAnotherUsers(path, "", viewer_);
+// A scan of the whole computer indexes everyone's files: another person's are theirs alone to
+// remove, and no part of this user's lists or totals. In the shared temporary folders, where
+// everyone's temporary files lie side by side, so are root's.
+bool CleanupPlanner::isAnotherUsersItem(const std::string& path,
+                                        const std::optional<std::string>& userTemp,
+                                        AccountOwnership& owners) const {
+    if (!PathUtil::isSameOrInside(path, rules_->home()) &&
+        SystemData::isInTemporaryFolder(path, userTemp)) {
+        return SystemData::isAnotherUsers(path, "", viewer_);
+    }
+    return owners.isAnotherAccounts(path);
 }
 
 std::optional<CleanupProposal> CleanupPlanner::proposal(std::string_view path,

@@ -21,6 +21,8 @@
 
 namespace orvane {
 
+class AccountOwnership;
+
 // Turns the storage index into reviewed cleanup proposals: finds the indexed items a rule
 // can name, classifies them, decides ownership, use, risks and pre-selection, and lists one
 // proposal per rule unit with nested ones marked for the totals.
@@ -60,7 +62,8 @@ public:
 
     // One proposal per rule unit of at least `minSize` allocated bytes (folders that could
     // not be read whatever their size), nothing at or beneath `excluding`, nothing of another
-    // user's in the shared temporary folders, nothing beneath an accepted disposable unit, only
+    // person's account (theirs or inside a folder of theirs) nor, in the shared temporary
+    // folders, of any other user, nothing beneath an accepted disposable unit, only
     // pre-selected ones unless `includeManualReview`; pre-selected first, then largest reclaimable
     // first, at most `limit` (a negative limit gives none).
     std::vector<CleanupProposal> proposals(const OwnershipGraph* graph, std::int64_t minSize,
@@ -89,8 +92,8 @@ private:
     void addPatternRows(const std::string& pattern,
                         std::vector<std::pair<std::string, IndexedItem>>& found) const;
     std::string projectSentence(const std::string& itemPath) const;
-    bool isAnotherUsersTemporaryEntry(const std::string& path,
-                                      const std::optional<std::string>& userTemp) const;
+    bool isAnotherUsersItem(const std::string& path, const std::optional<std::string>& userTemp,
+                            AccountOwnership& owners) const;
     // An AppImage the installers rule names stays an installer only beside an installed copy
     // of its application; otherwise it becomes one of the downloads.
     void judgeDownloadedAppImage(const IndexedItem& item, Classification& classification,
