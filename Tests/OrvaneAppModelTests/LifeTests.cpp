@@ -3,7 +3,10 @@
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneMetrics/Engine/MetricSeries.hpp"
+#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "Support/PrivateXServer.hpp"
 #include "Support/SimulatedMachineModel.hpp"
+#include "Support/SleeperProcess.hpp"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -12,10 +15,15 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
 
+using testing::Desktop;
+using testing::EnvironmentValue;
+using testing::PrivateXServer;
+using testing::Sleeper;
 using testing::SimulatedMachine;
 using testing::SimulatedMachineModel;
 
@@ -165,6 +173,44 @@ TEST(AppModelLife, ShutdownReturnsAtItsBoundWhileTheEngineHangs) {
                                           held.addingSeconds(1), SeriesResolution::raw);
     ASSERT_FALSE(points.empty());
     EXPECT_EQ(points.back().time.secondsSince1970, held.secondsSince1970);
+}
+
+// The app in front, as this session's X11 display names it, reaches the model with each
+// snapshot: a window of a process of the test's own is made the active one on a private X
+// server, then another.
+TEST(AppModelLife, TheAppInFrontComesWithEachSnapshot) {
+    PrivateXServer server;
+    if (server.display().empty()) {
+        GTEST_SKIP() << PrivateXServer::program << " could not start";
+    }
+    // Set before the model's threads start, as they read them.
+    const EnvironmentValue display("DISPLAY", server.display().c_str());
+    const EnvironmentValue wayland("WAYLAND_DISPLAY", nullptr);
+    const EnvironmentValue session("XDG_SESSION_TYPE", "x11");
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.connected());
+    SimulatedMachineModel live;
+    const auto& policies = live.model->policies();
+    Sleeper inFront{Sleeper::programIn(live.fixture.folder.path())};
+    Sleeper next{Sleeper::programIn(live.fixture.folder.path())};
+    desktop.activate(desktop.window(static_cast<std::uint32_t>(inFront.pid())));
+
+    EXPECT_FALSE(policies.protection().frontmostKnowable) << "before the first snapshot";
+    EXPECT_EQ(policies.protection().frontmostPID, std::nullopt);
+    EXPECT_EQ(policies.protection().selfPID, ::getpid());
+    EXPECT_EQ(policies.protection().currentUID, ::getuid());
+    EXPECT_EQ(policies.throttlingLimitations(),
+              ProcessPolicyEngine::throttlingLimitationsFor(false));
+
+    live.start();
+    EXPECT_TRUE(policies.protection().frontmostKnowable);
+    EXPECT_EQ(policies.protection().frontmostPID, inFront.pid());
+    EXPECT_EQ(policies.throttlingLimitations(), ProcessPolicyEngine::throttlingLimitations);
+
+    desktop.activate(desktop.window(static_cast<std::uint32_t>(next.pid())));
+    live.run(2);
+    EXPECT_EQ(policies.protection().frontmostPID, next.pid());
+    EXPECT_EQ(policies.protection().selfPID, ::getpid());
 }
 
 } // namespace

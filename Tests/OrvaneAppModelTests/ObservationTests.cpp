@@ -54,6 +54,8 @@ std::map<std::string, FieldCase> observedFields() {
     policy.pid = 7;
     CPULimitRule rule;
     rule.key = "app";
+    ProtectionContext protection;
+    protection.frontmostPID = 7;
     LaunchItem launchItem;
     launchItem.plistPath = "/etc/xdg/autostart/x.desktop";
     QuarantinedItem quarantined;
@@ -105,6 +107,7 @@ std::map<std::string, FieldCase> observedFields() {
         {"lastHousekeeping", {P::compareEqual, QVariant::fromValue(Date(5))}},
         {"junkNotifiedAt", {P::compareEqual, QVariant::fromValue(Date(5))}},
         {"recoveredPolicies", {P::compareEqual, QVariant::fromValue(std::int64_t{2})}},
+        {"protection", {P::compareEqual, QVariant::fromValue(protection)}},
         {"launchItems",
          {P::compareEqual, QVariant::fromValue(std::vector<LaunchItem>{launchItem})}},
         {"powerSummary",

@@ -7,23 +7,33 @@
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/CPULimitsCard.hpp"
 #include "OrvaneApp/Views/Activity/PolicyPanel.hpp"
+#include "OrvaneApp/Views/Activity/PolicyPanelText.hpp"
+#include "OrvaneApp/Views/Activity/ProcessDetailSheet.hpp"
+#include "OrvaneApp/Views/Activity/ProcessList.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/SimulatedMachineModel.hpp"
 #include "Support/SleeperProcess.hpp"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
 
 using testing::AppModelFixture;
+using testing::SimulatedMachineModel;
 using testing::Sleeper;
 
 void settle() {
@@ -194,6 +204,66 @@ TEST_F(PolicyPanelViews, TheProfileIsChosenAndItsSuggestionsAreReviewed) {
     ASSERT_EQ(model().policies().activePolicies().size(), 1u)
         << model().outcomes().lastActionMessage().value_or("");
     EXPECT_EQ(model().policies().activePolicies().front().kind, PolicyKind::background);
+}
+
+// The threads the protection facts were gathered on, one entry per gathering.
+struct ProtectionReads {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+};
+
+// What the model's snapshot task gathers about the app in front reaches the open policy
+// views with each snapshot; the GUI thread itself never gathers it (the reader here stands in
+// for the X server and /proc, and notes the thread of each call).
+TEST(PolicyViewsOverSnapshots, TheAppInFrontComesWithTheSnapshotAndIsGatheredOffTheGUIThread) {
+    ProtectionReads reads;
+    std::atomic<pid_t> front{0};
+    SimulatedMachineModel live({}, [&reads, &front](AppModelServices& services) {
+        services.protection = [&reads, &front] {
+            {
+                const std::lock_guard guard(reads.lock);
+                reads.threads.push_back(std::this_thread::get_id());
+            }
+            ProtectionContext context;
+            context.currentUID = ::getuid();
+            context.selfPID = ::getpid();
+            context.frontmostPID = front.load();
+            context.frontmostKnowable = true;
+            return context;
+        };
+    });
+    AppModel& model = *live.model;
+    Sleeper inFront{Sleeper::programIn(live.fixture.folder.path())};
+    front = inFront.pid();
+
+    PolicyPanel panel(model);
+    panel.resize(1000, 1400);
+    panel.show();
+    ProcessList list(model);
+    list.show();
+    ProcessDetailSheet sheet(model, inFront.sample());
+    sheet.show();
+    settle();
+    EXPECT_EQ(panel.limitsText()->text(), PolicyPanelText::limitsTextWithoutFront)
+        << "before the first snapshot nothing is known of the app in front";
+    EXPECT_EQ(sheet.protectionNotice(), nullptr);
+
+    QSignalSpy snapshots(&model.live(), &LiveModel::snapshotDidChange);
+    live.start();
+    live.run(6);
+    settle();
+
+    EXPECT_EQ(panel.limitsText()->text(), PolicyPanelText::limitsText);
+    ASSERT_NE(sheet.protectionNotice(), nullptr);
+    EXPECT_EQ(sheet.protectionNotice()->messageLabel()->text(),
+              "This is the app you are using right now.");
+    const std::lock_guard guard(reads.lock);
+    EXPECT_EQ(reads.threads.size(), static_cast<std::size_t>(snapshots.count()))
+        << "one gathering per snapshot";
+    EXPECT_GE(reads.threads.size(), 4u);
+    for (const auto thread : reads.threads) {
+        EXPECT_NE(thread, std::this_thread::get_id()) << "gathered on the GUI thread";
+    }
 }
 
 } // namespace

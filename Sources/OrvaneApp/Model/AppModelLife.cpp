@@ -48,10 +48,12 @@ TaskHandle AppModel::addTask() {
 
 // The engine makes its callers wait while a pass runs, so the stream is read on a thread of
 // its own; each snapshot comes to the GUI thread, where it is dropped once the task is
-// cancelled (or with the model).
+// cancelled (or with the model). The protection facts are gathered on that thread too, with
+// each snapshot: they ask the X server and /proc, which the GUI thread must not wait for.
 void AppModel::startSnapshotTask() {
     const TaskHandle task = addTask();
-    liveTaskThreads_.start("orvane.snapshot", [this, task, engine = services_.engine] {
+    liveTaskThreads_.start("orvane.snapshot", [this, task, engine = services_.engine,
+                                               gatherProtection = services_.protection] {
         if (task.isCancelled()) {
             return;
         }
@@ -61,8 +63,9 @@ void AppModel::startSnapshotTask() {
         while (auto snapshot = stream.next()) {
             QMetaObject::invokeMethod(
                 this,
-                [this, task, snapshot = std::move(*snapshot)] {
+                [this, task, snapshot = std::move(*snapshot), protection = gatherProtection()] {
                     if (!task.isCancelled()) {
+                        policies_->followProtection(protection);
                         live_->ingest(snapshot);
                     }
                 },

@@ -12,6 +12,7 @@
 #include "OrvaneCore/Stores/TimeSeriesStore.hpp"
 #include "OrvaneMetrics/Engine/MetricsEngine.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +39,9 @@ struct AppModelServices {
     std::optional<std::string> startupError;
     std::shared_ptr<MetricsEngine> engine;
     std::shared_ptr<ProcessPolicyEngine> policyEngine;
+    // Gathers the facts the protection rules weigh; called on the snapshot task's thread with
+    // each snapshot, never on the GUI thread. The application reads this session's own.
+    std::function<ProtectionContext()> protection = &ProtectionContext::current;
     std::shared_ptr<ChargeControlManager> chargeManager;
     // The user's home folder, which the removal policy protects and allows.
     std::string home;

@@ -3,8 +3,8 @@
 #include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
-#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
+#include <unistd.h>
 #include <utility>
 
 namespace orvane {
@@ -28,6 +28,8 @@ PolicyModel::PolicyModel(std::shared_ptr<ProcessPolicyEngine> engine, std::share
                          std::shared_ptr<AuditLog> audit, AppClock& clock)
     : engine_(std::move(engine)), db_(std::move(db)), audit_(std::move(audit)), clock_(clock) {
     cpuLimitsLoadedAt_ = rulesNeverRead;
+    protection_.currentUID = ::getuid();
+    protection_.selfPID = ::getpid();
 }
 
 PolicyModel::~PolicyModel() = default;
@@ -44,7 +46,9 @@ void PolicyModel::applyPolicy(PolicyKind kind, const ProcessSample& process, dou
                               bool suggestedByAssistant) {
     const auto authorization = policyAuthorization(kind, process, suggestedByAssistant);
     const bool watchdogMissing = !engine_->ensureWatchdog();
-    const auto context = ProtectionContext::current();
+    // The facts of the latest snapshot: the engine checks them again when it acts, and the
+    // app in front while the user clicks here is this one.
+    const ProtectionContext context = protection_;
     std::string message;
     bool failed = false;
     try {
@@ -91,6 +95,10 @@ void PolicyModel::revertAll(ActionArea area) {
     Q_EMIT told(area, allReverted);
 }
 
+const std::string& PolicyModel::throttlingLimitations() const {
+    return ProcessPolicyEngine::throttlingLimitationsFor(protection_.frontmostKnowable);
+}
+
 void PolicyModel::recoverFromPreviousRun() {
     try {
         setRecoveredPolicies(engine_->recoverFromPreviousRun());
@@ -102,6 +110,10 @@ void PolicyModel::recoverFromPreviousRun() {
 
 void PolicyModel::followEngine() {
     setActivePolicies(engine_->activePolicies());
+}
+
+void PolicyModel::followProtection(const ProtectionContext& context) {
+    setProtection(context);
 }
 
 void PolicyModel::configure(const ProcessPolicyEngine::Configuration& configuration,

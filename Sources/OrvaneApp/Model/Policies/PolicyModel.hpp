@@ -8,6 +8,7 @@
 #include "OrvaneMetrics/Policies/ActivePolicy.hpp"
 #include "OrvaneMetrics/Policies/PolicyKind.hpp"
 #include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
+#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QObject>
 #include <cstdint>
@@ -30,8 +31,8 @@ using CPULimitShares = std::map<std::string, double>;
 using CPULimitRefusals = std::map<std::string, std::string>;
 
 // The process-policy area of the application model: the policies applied to other processes,
-// the CPU-limit rules with their store and what enforcing them came to, and the policies a
-// previous run left behind. Owned by `AppModel`, which tells its outcomes; lives on the GUI
+// the CPU-limit rules with their store and what enforcing them came to, the policies a
+// previous run left behind, and the facts the protection rules weigh. Owned by `AppModel`, which tells its outcomes; lives on the GUI
 // thread. Screens read the fields and call the operations; only the area writes the fields,
 // and `PolicyStateInjection` for tests and renders.
 class PolicyModel : public QObject {
@@ -47,6 +48,10 @@ class PolicyModel : public QObject {
     ORVANE_OBSERVED_PRIVATE(CPULimitShares, cpuLimitShares, CpuLimitShares, CompareEqual)
     ORVANE_OBSERVED_PRIVATE(Date, cpuLimitsLoadedAt, CpuLimitsLoadedAt, CompareEqual)
     ORVANE_OBSERVED_READONLY(std::int64_t, recoveredPolicies, RecoveredPolicies, CompareEqual)
+    // This process's ids, the app in front and the processes playing sound, as gathered with
+    // the latest snapshot off the GUI thread (asking the X server and /proc takes a while);
+    // before the first one, this process's ids and nothing known of the front or of sound.
+    ORVANE_OBSERVED_READONLY(ProtectionContext, protection, Protection, CompareEqual)
 
 public:
     static constexpr const char* watchdogWarning =
@@ -69,6 +74,8 @@ public:
     // Reverts every policy the engine can revert (a nice value stays with its process), shows
     // what is left and tells so in `area`.
     void revertAll(ActionArea area = ActionArea::activity);
+    // What a throttle can break, as the confirmation lists it for this session's `protection`.
+    const std::string& throttlingLimitations() const;
 
     // --- CPU limits ---
     // One enforcement pass for `snapshot`, made for every snapshot: creates the rule store
@@ -88,6 +95,9 @@ public:
     void recoverFromPreviousRun();
     // Copies the engine's policies into `activePolicies`.
     void followEngine();
+    // The protection facts gathered with a snapshot; taken in before the snapshot itself, so
+    // that whatever acts on the snapshot weighs them.
+    void followProtection(const ProtectionContext& context);
     // After a settings change: hands the engine `configuration`, ends every throttle when
     // throttling is not allowed, and follows the engine.
     void configure(const ProcessPolicyEngine::Configuration& configuration, bool throttlingAllowed);

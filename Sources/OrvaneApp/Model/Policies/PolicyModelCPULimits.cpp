@@ -3,7 +3,6 @@
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
-#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 #include "Platform/Trim.hpp"
 
@@ -54,8 +53,9 @@ void PolicyModel::enforceCPULimits(const SystemSnapshot& snapshot) {
     CPULimitShares shares;
     CPULimitRefusals refusals;
     std::set<std::string> keep;
+    // The facts gathered with this snapshot, off the GUI thread, weigh every target of it.
+    const ProtectionContext& context = protection_;
     for (const auto& target : plan) {
-        const auto context = ProtectionContext::current();
         if (auto refusal = engine_->limitRefusal(target.process, context)) {
             refusals.try_emplace(target.rule.key,
                                  cpuLimitRefusalText(target.process, std::move(*refusal)));

@@ -16,6 +16,7 @@ public:
     }
     void setCpuLimits(const std::vector<CPULimitRule>& value) { area_.setCpuLimits(value); }
     void setRecoveredPolicies(std::int64_t value) { area_.setRecoveredPolicies(value); }
+    void setProtection(const ProtectionContext& value) { area_.setProtection(value); }
 
 private:
     PolicyModel& area_;

@@ -17,7 +17,6 @@
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SegmentedPicker.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
-#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -40,6 +39,12 @@ std::vector<PerformanceProfileID> profileChoices() {
     }
     ids.push_back(PerformanceProfileID::custom);
     return ids;
+}
+
+// What the panel says it cannot limit, as the session can or cannot tell the app in front.
+const char* limitsTextFor(const ProtectionContext& protection) {
+    return protection.frontmostKnowable ? PolicyPanelText::limitsText
+                                        : PolicyPanelText::limitsTextWithoutFront;
 }
 
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour, QWidget* parent) {
@@ -83,6 +88,7 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
           [this] {
               refreshProfile();
               refreshSuggestions();
+              refreshLimitsText();
           },
           this)) {
     setObjectName(QStringLiteral("policyPanel"));
@@ -113,16 +119,17 @@ PolicyPanel::PolicyPanel(AppModel& model, QWidget* parent)
 
     auto* limitsCard = new Card(QString::fromUtf8(PolicyPanelText::limitsTitle), cardPadding, this);
     limitsCard->setObjectName(QStringLiteral("limitsExplanation"));
-    limitsCard->content().addWidget(
-        wrapped(QString::fromUtf8(ProtectionContext::frontmostApplicationKnowable()
-                                      ? PolicyPanelText::limitsText
-                                      : PolicyPanelText::limitsTextWithoutFront),
-                uiFont(12), Theme::inkSecondary, limitsCard));
+    limitsText_ =
+        wrapped(QString::fromUtf8(limitsTextFor(model_.policies().protection())), uiFont(12),
+                Theme::inkSecondary, limitsCard);
+    limitsText_->setObjectName(QStringLiteral("limitsText"));
+    limitsCard->content().addWidget(limitsText_);
     column->addWidget(limitsCard);
 
     policiesRefresh_->follow(&model_.policies(), &PolicyModel::activePoliciesDidChange);
     profileRefresh_->follow(&model_, &AppModel::settingsDidChange);
     profileRefresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
+    profileRefresh_->follow(&model_.policies(), &PolicyModel::protectionDidChange);
     rebuildPolicies();
     refreshProfile();
     refreshSuggestions();
@@ -212,10 +219,17 @@ void PolicyPanel::refreshProfile() {
     summary_->setText(QString::fromStdString(profile.summary));
 }
 
+void PolicyPanel::refreshLimitsText() {
+    const QString text = QString::fromUtf8(limitsTextFor(model_.policies().protection()));
+    if (limitsText_->text() != text) {
+        limitsText_->setText(text);
+    }
+}
+
 void PolicyPanel::refreshSuggestions() {
     const auto& snapshot = model_.live().snapshot();
     auto suggestions = PerformanceProfile::builtIn(model_.settings().activeProfile)
-                           .suggestions(snapshot, ProtectionContext::current());
+                           .suggestions(snapshot, model_.policies().protection());
     std::vector<bool> reviewable;
     for (const auto& suggestion : suggestions) {
         reviewable.push_back(suggestionProcess(suggestion, snapshot.processes).has_value());

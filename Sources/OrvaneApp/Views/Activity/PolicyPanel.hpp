@@ -40,6 +40,7 @@ public:
     SegmentedPicker* profilePicker() const { return picker_; }
     design::TokenLabel* profileSummary() const { return summary_; }
     design::Card* suggestionsCard() const { return suggestions_; }
+    design::TokenLabel* limitsText() const { return limitsText_; }
     // The suggestions shown, in order.
     const std::vector<PolicySuggestion>& shownSuggestions() const { return shown_; }
     // The confirmation of a suggestion while it is open, else null.
@@ -52,6 +53,7 @@ private:
     void rebuildPolicies();
     void refreshProfile();
     void refreshSuggestions();
+    void refreshLimitsText();
 
     AppModel& model_;
     CPULimitsCard* limits_;
@@ -63,6 +65,7 @@ private:
     design::TokenLabel* summary_;
     design::Card* suggestions_;
     QWidget* suggestionRows_;
+    design::TokenLabel* limitsText_;
     std::vector<PolicySuggestion> shown_;
     std::vector<bool> reviewable_;
     QPointer<QDialog> dialog_;

@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Views/Activity/ProcessDetailText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneMetrics/Policies/ProtectedProcessPolicy.hpp"
@@ -56,6 +57,7 @@ ProcessDetailSheet::ProcessDetailSheet(AppModel& model, ProcessSample opened, QW
     column->addWidget(noticeSlot_);
 
     scheduler_->follow(&model_.live(), &LiveModel::snapshotDidChange);
+    scheduler_->follow(&model_.policies(), &PolicyModel::protectionDidChange);
     refresh();
 }
 
@@ -90,7 +92,7 @@ void ProcessDetailSheet::refresh() {
 
     // The check for throttling: the strictest reason the engine would give.
     const auto decision =
-        ProtectedProcessPolicy::evaluate(current, ProtectionContext::current(), true, false);
+        ProtectedProcessPolicy::evaluate(current, model_.policies().protection(), true, false);
     const QString reason =
         decision.isAllowed() ? QString() : QString::fromStdString(decision.reason().value_or(""));
     if (notice_ && (decision.isAllowed() || notice_->messageLabel()->text() != reason)) {

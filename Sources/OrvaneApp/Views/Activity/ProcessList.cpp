@@ -21,8 +21,6 @@
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneApp/Views/SearchAndPager.hpp"
-#include "OrvaneMetrics/Policies/ProcessPolicyEngine.hpp"
-#include "OrvaneMetrics/Policies/ProtectionContext.hpp"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -258,7 +256,7 @@ QMenu* ProcessList::actionsMenu(int row) {
     const auto active = activePolicyOf(sample, model_.policies().activePolicies());
     for (const auto& entry :
          policyMenuEntries(sample, active, model_.settings().experimentalThrottlingEnabled,
-                           ProtectionContext::current())) {
+                           model_.policies().protection())) {
         auto* action = menu->addAction(QString::fromStdString(entry.title));
         action->setEnabled(entry.enabled());
         if (entry.request) {
@@ -300,9 +298,7 @@ void ProcessList::requestPolicy(PolicyKind kind, const ProcessSample& process) {
         return;
     }
     auto* sheet = new PolicyConfirmSheet(
-        kind, process,
-        ProcessPolicyEngine::throttlingLimitationsFor(
-            ProtectionContext::frontmostApplicationKnowable()),
+        kind, process, model_.policies().throttlingLimitations(),
         [this, kind, process](double fraction) {
             model_.policies().applyPolicy(kind, process, fraction, false);
         },
