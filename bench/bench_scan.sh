@@ -78,7 +78,7 @@ busy=1
 rescans=10
 generator=""
 workRoot=${TMPDIR:-/tmp}
-cpus=""
+cpuSet=""
 arguments=("$@")
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -98,14 +98,14 @@ while [ $# -gt 0 ]; do
     --entries) entries=$2; shift 2 ;;
     --generator) generator=$(realpath "$2"); shift 2 ;;
     --work) workRoot=$(realpath "$2"); shift 2 ;;
-    --cpus) cpus=$2; shift 2 ;;
+    --cpus) cpuSet=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
 # Everything this script starts inherits the set, the spinning load and nproc included; run
 # again from where it was started, so that the paths given mean the same.
-if [ -n "$cpus" ] && [ "${KESTRIN_BENCH_CPUS:-}" != "$cpus" ]; then
-    KESTRIN_BENCH_CPUS=$cpus exec taskset -c "$cpus" bash "$0" "${arguments[@]}"
+if [ -n "$cpuSet" ] && [ "${KESTRIN_BENCH_CPUS:-}" != "$cpuSet" ]; then
+    KESTRIN_BENCH_CPUS=$cpuSet exec taskset -c "$cpuSet" bash "$0" "${arguments[@]}"
 fi
 if [ "$shape" = home-tree ]; then
     entries=${entries:-330000}
@@ -127,8 +127,8 @@ processorsOf() {
 }
 onePin=0
 eightPin=0-7
-if [ -n "$cpus" ]; then
-    mapfile -t allowed < <(processorsOf "$cpus")
+if [ -n "$cpuSet" ]; then
+    mapfile -t allowed < <(processorsOf "$cpuSet")
     onePin=${allowed[0]}
     eightPin=$(printf '%s\n' "${allowed[@]:0:8}" | paste -sd,)
 fi
@@ -268,7 +268,7 @@ rounds() {
     done
     echo
     echo "$condition: median of $runs $([ "$cold" -eq 1 ] && echo cold || echo warm) runs$(
-        [ -n "$cpus" ] && echo " on processors $cpus")"
+        [ -n "$cpuSet" ] && echo " on processors $cpuSet")"
     printf '%-28s %9s %9s %9s %12s %10s %10s %9s\n' tool seconds committed cpu-s entries/s \
         "ours/tool" "cpu ours/" "peak MiB"
     for name in "${tools[@]}"; do
