@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -205,6 +206,62 @@ TEST_F(QuarantineMoveTest, AnItemReplacedAfterValidationIsRolledBack) {
     EXPECT_TRUE(entryExists(file));
     EXPECT_EQ(fixture.auditTrail("quarantine").back(),
               "refused|" + file + "|Item was replaced between review and execution");
+}
+
+// A folder on the way swapped for a link after the check, before the item is moved into the
+// quarantine or deleted in place: nothing goes through the link, and the refusal names the
+// folder in words.
+TEST_F(QuarantineMoveTest, AFolderSwappedForALinkAfterTheCheckIsNamedAndNothingChanges) {
+    const std::string elsewhere = fixture.makeFolder("elsewhere");
+    fixture.makeFile("elsewhere/x/item");
+    std::string swapping;
+    CleanupExecutorOptions options;
+    auto calls = std::make_shared<platform::SystemCalls>(platform::SystemCalls::real());
+    const auto real = calls->openat;
+    calls->openat = [&, real](int dirFD, const char* name, int flags) {
+        if (!swapping.empty() && std::string_view(name) == swapping) {
+            std::filesystem::rename(fixture.path(swapping), fixture.path(swapping + ".real"));
+            std::filesystem::create_directory_symlink(elsewhere, fixture.path(swapping));
+            swapping.clear();
+        }
+        return real(dirFD, name, flags);
+    };
+    options.calls = calls;
+    fixture.open(options);
+    const std::string kept = ", which is a symbolic link: Kestrin never follows one there, so "
+                             "the item was left where it is.";
+    const struct {
+        const char* folder;
+        std::function<CleanupItemResult(const ActionTarget&)> run;
+    } cases[] = {
+        {"moved",
+         [&](const ActionTarget& target) {
+             const auto targets = std::vector<ActionTarget>{target};
+             return fixture.executor->quarantine(targets, fixture.confirm(targets)).results[0];
+         }},
+        {"deleted",
+         [&](const ActionTarget& target) {
+             return fixture.executor->deletePermanently(
+                 target, UserAuthorization(CleanupExecutor::scopeForPermanentDelete(target),
+                                           false, fixture.clockNow));
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string folder = c.folder;
+        const ActionTarget target =
+            QuarantineFixture::target(fixture.makeFile(folder + "/x/item"));
+        swapping = folder;
+        EXPECT_EQ(refusalIn(c.run(target)),
+                  (Refusal{RefusalCode::symlinkInPath, "The way to “~/" + folder +
+                                                           "/x/item” passes “~/" + folder +
+                                                           "”" + kept}));
+        EXPECT_TRUE(swapping.empty()) << folder;
+        EXPECT_TRUE(entryExists(fixture.path(folder + ".real/x/item"))) << folder;
+        EXPECT_TRUE(entryExists(fixture.path("elsewhere/x/item"))) << folder;
+    }
+    EXPECT_TRUE(fixture.executor->items(std::vector<QuarantineState>(allQuarantineStates.begin(),
+                                                                     allQuarantineStates.end()))
+                    .empty());
 }
 
 TEST_F(QuarantineMoveTest, AForeignObjectThatArrivesIsPutBack) {

@@ -114,6 +114,33 @@ TEST_F(QuarantineRestoreTest, MakesMissingParentsWithoutFollowingLinks) {
     }
 }
 
+// The quarantine's own folder of the batch that cannot be opened is named in words, and the
+// item is kept as it was, neither put back nor deleted.
+TEST_F(QuarantineRestoreTest, ABatchFolderThatCannotBeOpenedIsNamedInWords) {
+    const std::string item = fixture.makeFile("docs/kept.txt");
+    const std::int64_t id = fixture.quarantineOne(item);
+    const std::filesystem::path stored = fixture.storedPath(id);
+    const std::filesystem::path batch = stored.parent_path();
+    const std::string shown =
+        "~/.local/share/Kestrin/Quarantine/" + batch.filename().string();
+    const std::filesystem::path aside = batch.string() + ".aside";
+    std::filesystem::rename(batch, aside);
+    std::filesystem::create_directory_symlink(aside, batch);
+    const std::string sentence = "The quarantine's folder “" + shown +
+                                 "” that holds the item is a symbolic link: Kestrin never "
+                                 "follows one there, so the item was not ";
+    EXPECT_EQ(restoreOne(id).error, sentence + "put back.");
+    const PurgeResult emptied = fixture.executor->purge({id}, fixture.confirmPurge({id}));
+    ASSERT_EQ(emptied.failed.size(), 1u);
+    EXPECT_EQ(emptied.failed[0].error, sentence + "deleted.");
+    std::filesystem::remove(batch);
+    std::filesystem::rename(aside, batch);
+    EXPECT_FALSE(entryExists(item));
+    EXPECT_EQ(fixture.executor->item(id)->state, QuarantineState::committed);
+    EXPECT_TRUE(entryExists(stored.string()));
+    EXPECT_EQ(restoreOne(id).restoredPath, item);
+}
+
 TEST_F(QuarantineRestoreTest, RefusesWhatItMustNotTouch) {
     const std::int64_t id = fixture.quarantineOne(fixture.makeFile("misc/kept"));
     // Unconfirmed: one refused row for the call.

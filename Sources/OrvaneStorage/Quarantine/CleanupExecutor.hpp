@@ -175,6 +175,9 @@ private:
     std::optional<QuarantinedItem> adoptFound(const UnjournalledItem& found,
                                               const std::string& originalPath,
                                               std::string_view purpose);
+    // The quarantine's folder of `batchID`, opened without following links; throws an Error
+    // whose sentence names it and says the item was not `done` ("put back", "deleted").
+    platform::FileDescriptor openBatch(const std::string& batchID, std::string_view done) const;
 
     AppPaths paths_;
     std::shared_ptr<Database> db_;

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
+#include "OrvaneStorage/Quarantine/WayProblem.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -95,7 +96,7 @@ PurgeResult CleanupExecutor::purge(const std::vector<std::int64_t>& itemIDs,
         }
         platform::FileDescriptor batch;
         try {
-            batch = fs_.openDirectory((paths_.quarantine() / row->batchID).string());
+            batch = openBatch(row->batchID, "deleted");
             audit_->recordOrThrow({.actor = AuditActor::user,
                                    .action = "purge",
                                    .target = row->originalPath,
@@ -202,7 +203,12 @@ CleanupItemResult CleanupExecutor::deletePermanently(const ActionTarget& target,
     try {
         parent = fs_.openParent(target.path);
     } catch (const SafeFS::Failure& failure) {
-        return outcomeFor(target, refusedWith(RefusalCode::symlinkInPath, failure.what()));
+        return outcomeFor(target,
+                          refusedWith(RefusalCode::symlinkInPath,
+                                      wayProblem(fs_, ItemWay::to,
+                                                 PathUtil::parent(target.path).value_or("/"),
+                                                 target.path, failure,
+                                                 validator_->policy().home())));
     }
     const std::string journalRefusal =
         "The action could not be journalled, so it was not performed.";

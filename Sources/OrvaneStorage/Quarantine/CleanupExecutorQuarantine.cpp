@@ -169,7 +169,9 @@ CleanupItemResult CleanupExecutor::move(const ValidatedTarget& validated,
                                         const std::string& batchID, int batchFD,
                                         const UserAuthorization& authorization) {
     quarantine_detail::QuarantineMove item(
-        {fs_, journal_, *audit_, *db_, *options_.entries, *options_.calls}, validated, batchID,
+        {fs_, journal_, *audit_, *db_, *options_.entries, *options_.calls,
+         validator_->policy().home()},
+        validated, batchID,
         batchFD, authorization);
     // 1, 2. The way to the item, once more without following links, and never across volumes.
     if (auto ended = item.openTheWay()) {

@@ -4,7 +4,7 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
-#include "OrvaneStorage/Quarantine/WayBackProblem.hpp"
+#include "OrvaneStorage/Quarantine/WayProblem.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -214,7 +214,7 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
     try {
         parent = openCreatingFolders(fs_, entries, parentPath, item.originalPath,
                                      validator_->policy().home());
-        batch = fs_.openDirectory((paths_.quarantine() / item.batchID).string());
+        batch = openBatch(item.batchID, "put back");
     } catch (const std::exception& error) {
         return restoreFailure(item, error.what());
     }
@@ -290,6 +290,16 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
     }
     return restoreFailure(
         item, SafeFS::Failure(item.originalPath, EEXIST, "restore (too many conflicts)").what());
+}
+
+platform::FileDescriptor CleanupExecutor::openBatch(const std::string& batchID,
+                                                   std::string_view done) const {
+    const std::string batch = (paths_.quarantine() / batchID).string();
+    try {
+        return fs_.openDirectory(batch);
+    } catch (const SafeFS::Failure& failure) {
+        throw Error(batchFolderProblem(fs_, batch, failure, validator_->policy().home(), done));
+    }
 }
 
 std::string CleanupExecutor::restoreFailure(const QuarantinedItem& item,

@@ -35,8 +35,8 @@ CleanupExecutor::listedUnderLock(const QuarantineLock& lock) const {
 std::optional<QuarantinedItem> CleanupExecutor::adoptFound(const UnjournalledItem& found,
                                                            const std::string& originalPath,
                                                            std::string_view purpose) {
-    const platform::FileDescriptor batch =
-        fs_.openDirectory((paths_.quarantine() / found.batchID).string());
+    const platform::FileDescriptor batch = openBatch(
+        found.batchID, purpose.empty() ? std::string_view("put back") : std::string_view("deleted"));
     const std::optional<SafeFS::Examined> stored = fs_.identity(batch.get(), found.storedName);
     if (!stored) {
         return std::nullopt;

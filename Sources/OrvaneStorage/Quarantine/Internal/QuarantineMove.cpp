@@ -1,9 +1,11 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineMove.hpp"
 
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Quarantine/FreeableBytes.hpp"
 #include "OrvaneStorage/Quarantine/Internal/ItemOutcome.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
+#include "OrvaneStorage/Quarantine/WayProblem.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -24,7 +26,11 @@ std::optional<CleanupItemResult> QuarantineMove::openTheWay() {
     try {
         parent_ = services_.fs.openParent(target_.path);
     } catch (const SafeFS::Failure& failure) {
-        return refused(target_, RefusalCode::symlinkInPath, failure.what());
+        // The check found the way open; a folder swapped since is named in words.
+        return refused(target_, RefusalCode::symlinkInPath,
+                       wayProblem(services_.fs, ItemWay::to,
+                                  PathUtil::parent(target_.path).value_or("/"), target_.path,
+                                  failure, services_.home));
     }
     return std::nullopt;
 }

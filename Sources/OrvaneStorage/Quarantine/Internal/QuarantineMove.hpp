@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane::quarantine_detail {
 
@@ -30,6 +31,8 @@ public:
         Database& db;
         const platform::EntryCalls& entries;
         const platform::SystemCalls& calls;
+        // The home the sentences abbreviate paths against.
+        std::string_view home;
     };
 
     QuarantineMove(Services services, const ValidatedTarget& validated, std::string batchID,
