@@ -297,6 +297,8 @@ std::vector<std::pair<std::string, std::string>> PlaceMap::userFolders(std::stri
                                                                        std::string_view home) {
     std::vector<std::pair<std::string, std::string>> result;
     const std::string homeFolder = withoutTrailingSlashes(home);
+    // A folder the file names through the link to the home lies in the resolved home.
+    const HomeSpelling spelling(homeFolder);
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
@@ -323,7 +325,7 @@ std::vector<std::pair<std::string, std::string>> PlaceMap::userFolders(std::stri
         if (value.substr(0, 6) == "$HOME/") {
             path = joinedPath(homeFolder, value.substr(6));
         } else if (!value.empty() && value.front() == '/') {
-            path = std::string(value);
+            path = spelling.resolved(withoutTrailingSlashes(value));
         } else {
             continue;
         }

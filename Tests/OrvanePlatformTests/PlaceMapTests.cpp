@@ -5,6 +5,7 @@
 #include "Support/TemporaryFolder.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -197,9 +198,22 @@ TEST(PlaceMap, TheRunningUsersHomeThroughALinkIsMappedResolved) {
     const std::string linked = folder / "home/ann";
     const orvane::testing::HomeVariable home(linked.c_str());
     const orvane::testing::EnvironmentVariable cache("XDG_CACHE_HOME", (linked + "/cache").c_str());
+    // The user folders' file names them through the link, in both of its forms.
+    const orvane::testing::EnvironmentVariable config("XDG_CONFIG_HOME",
+                                                      (linked + "/.config").c_str());
+    std::filesystem::create_directories(real + "/.config");
+    std::ofstream(real + "/.config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << linked
+                                                    << "/Fetched/\"\n"
+                                                       "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n"
+                                                       "XDG_VIDEOS_DIR=\""
+                                                    << linked << "\"\n";
     for (const PlaceMap& map : {PlaceMap::forRunningUser(), PlaceMap::forHome(real)}) {
         EXPECT_EQ(map.home(), real);
         EXPECT_EQ(map.linuxPlaces(real + "/Library/Caches/pip"), Strings{real + "/cache/pip"});
+        EXPECT_EQ(map.linuxPlaces(real + "/Downloads"), Strings{real + "/Fetched"});
+        EXPECT_EQ(map.linuxPlaces(real + "/Music"), Strings{real + "/Tunes"});
+        // The home itself, through the link too, switches the folder off.
+        EXPECT_EQ(map.linuxPlaces(real + "/Movies"), Strings{real + "/Videos"});
     }
 }
 
