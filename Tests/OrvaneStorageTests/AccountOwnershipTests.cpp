@@ -15,11 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryFolder;
 
-// A person's account that is none of the test's: root's, nobody's or the one running it.
+// Two persons' accounts that are none of the test's: ownership by a bare user id needs no
+// account. bob owns the items; carol is the viewer who is not root.
 constexpr std::uint32_t bob = 4321;
+constexpr std::uint32_t carol = 4322;
+
+// Debian's range, whatever the machine's login definitions say.
+constexpr platform::PersonUIDRange debian{1000, 60000};
 
 // A tree of several owners: bob's project (and a folder root made inside it), a service
-// account's cache, nobody's folder and one of the viewer's.
+// account's cache, nobody's folder, and one of carol's.
 class AccountOwnershipTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -30,7 +35,8 @@ protected:
         ASSERT_NE(found, nullptr);
         nobody = found->pw_uid;
         for (const char* file : {"bob/app/node_modules/index.js", "bob/app/build/root-made.o",
-                                 "service/cache/entry", "nobody/cache/entry", "root/cache/entry"}) {
+                                 "service/cache/entry", "nobody/cache/entry", "carol/cache/entry",
+                                 "root/cache/entry"}) {
             fs::create_directories((folder.path() / file).parent_path());
             std::ofstream(folder.path() / file) << "x";
         }
@@ -39,6 +45,7 @@ protected:
         ASSERT_EQ(::lchown(at("bob/app/build/root-made.o").c_str(), 0, 0), 0);
         give("service", 6); // a service account's, as man's cache is
         give("nobody", nobody);
+        give("carol", carol);
     }
 
     void give(const std::string& relative, std::uint32_t uid) const {
@@ -70,34 +77,65 @@ TEST_F(AccountOwnershipTest, AnotherPersonsItemsAndWhatLiesInTheirFoldersAreThei
         // The system's places are the administrator's, as before.
         {"service/cache", false, false},
         {"root/cache/entry", false, false},
-        // nobody's own are nobody's to remove, and another person's for root.
-        {"nobody/cache", true, false},
+        // carol's own are carol's to remove, and another person's for root.
+        {"carol/cache", true, false},
+        // nobody lies above the persons' range: a system account, not a person.
+        {"nobody/cache/entry", false, false},
         {"gone/entirely", false, false},
     };
-    AccountOwnership asRoot(0);
-    AccountOwnership asNobody(nobody);
-    for (const auto& [relative, forRoot, forNobody] : cases) {
+    AccountOwnership asRoot(0, debian);
+    AccountOwnership asCarol(carol, debian);
+    for (const auto& [relative, forRoot, forCarol] : cases) {
         // Twice, so that the folders kept from the first answer give the same one.
         for (int round = 0; round < 2; ++round) {
             EXPECT_EQ(asRoot.isAnotherAccounts(at(relative)), forRoot) << relative;
-            EXPECT_EQ(asNobody.isAnotherAccounts(at(relative)), forNobody) << relative;
+            EXPECT_EQ(asCarol.isAnotherAccounts(at(relative)), forCarol) << relative;
         }
     }
 }
 
-// Run as nobody, whom bob's folder keeps out, the answers are the same.
-TEST_F(AccountOwnershipTest, RunAsNobodyBobsClosedFolderIsStillBobs) {
+// Only the user ids inside the range, both ends included, are persons'.
+TEST_F(AccountOwnershipTest, APersonsAccountIsOneInsideTheRange) {
+    struct Case {
+        std::uint32_t owner;
+        platform::PersonUIDRange persons;
+        bool another;
+    };
+    const std::vector<Case> cases = {
+        {999, debian, false},
+        {1000, debian, true},
+        {60000, debian, true},
+        {60001, debian, false},
+        {65534, debian, false},
+        // A system whose persons begin at 500 and end at 2000.
+        {500, {500, 2000}, true},
+        {1000, {500, 2000}, true},
+        {2001, {500, 2000}, false},
+    };
+    for (const auto& [owner, persons, another] : cases) {
+        const std::string item = at("edge-" + std::to_string(owner));
+        std::ofstream(item) << "x";
+        ASSERT_EQ(::lchown(item.c_str(), owner, owner), 0);
+        EXPECT_EQ(AccountOwnership(0, persons).isAnotherAccounts(item), another)
+            << owner << " in " << persons.first << "-" << persons.last;
+        // The viewer's own is never another's.
+        EXPECT_FALSE(AccountOwnership(owner, persons).isAnotherAccounts(item)) << owner;
+    }
+}
+
+// Run as carol, whom bob's folder keeps out, the answers are the same.
+TEST_F(AccountOwnershipTest, RunAsCarolBobsClosedFolderIsStillBobs) {
     fs::permissions(at("bob/app"), fs::perms::owner_all);
     const std::string hidden = at("bob/app/node_modules/index.js");
-    const std::string own = at("nobody/cache/entry");
+    const std::string own = at("carol/cache/entry");
     const std::string system = at("service/cache/entry");
-    const std::uint32_t viewer = nobody;
+    const std::uint32_t viewer = carol;
     testing::ForkedChild child([&] {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(viewer, viewer, viewer) != 0 ||
             ::setresuid(viewer, viewer, viewer) != 0) {
             ::_exit(2);
         }
-        AccountOwnership owners(::getuid());
+        AccountOwnership owners(::getuid(), debian);
         ::_exit(owners.isAnotherAccounts(hidden) && !owners.isAnotherAccounts(own) &&
                         !owners.isAnotherAccounts(system)
                     ? 0

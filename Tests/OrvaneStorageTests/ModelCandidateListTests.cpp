@@ -231,9 +231,8 @@ TEST(ModelCandidateList, AnotherPersonsItemsAreNeverCandidates) {
         f.file(std::string(folder) + "/package.json");
         f.file(std::string(folder) + "/node_modules/left-pad/index.js", 64 * 1024);
     }
-    const struct passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    ASSERT_EQ(::lchown(f.at("bob").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    // A person's user id that no account needs to have.
+    ASSERT_EQ(::lchown(f.at("bob").c_str(), 4321, 4321), 0);
     f.scanTree();
     const auto planner = f.planner();
     const auto paths = pathsOf(listFor(planner).modelCandidates(f.request()));

@@ -211,9 +211,8 @@ TEST(PlannerProposals, AnotherPersonsProjectsAreNotOfferedWherever) {
             ASSERT_EQ(::lchown(entry.path().c_str(), uid, uid), 0);
         }
     };
-    const struct passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    give("shared/bob", nobody->pw_uid);
+    // A person's user id that no account needs to have.
+    give("shared/bob", 4321);
     give("shared/bob/by-root", 0);
     give("shared/service", 6);
     f.scanTree();

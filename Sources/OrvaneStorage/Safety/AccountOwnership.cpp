@@ -10,7 +10,7 @@ bool AccountOwnership::ownedByAnotherPerson(const std::string& path) const {
     if (::lstat(path.c_str(), &status) != 0) {
         return false;
     }
-    return status.st_uid != viewer_ && status.st_uid >= firstPersonUID;
+    return status.st_uid != viewer_ && persons_.contains(status.st_uid);
 }
 
 bool AccountOwnership::isAnotherAccounts(std::string_view path) {
