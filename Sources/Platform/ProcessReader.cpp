@@ -125,24 +125,55 @@ std::optional<uid_t> effectiveUIDFromStatus(std::string_view text) {
     return wholeNumber<uid_t>(nextWord(rest));
 }
 
-bool isSystemControlGroup(std::string_view text) {
-    // Lines are "<hierarchy>:<controllers>:<path>"; cgroup v1 lists one per hierarchy.
+namespace {
+
+// The paths of a /proc/<pid>/cgroup text, whose lines are "<hierarchy>:<controllers>:<path>";
+// cgroup v1 lists one per hierarchy.
+std::vector<std::string_view> controlGroupPaths(std::string_view text) {
+    std::vector<std::string_view> paths;
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         const auto first = line.find(':');
         const auto second = first == std::string_view::npos ? first : line.find(':', first + 1);
-        if (second == std::string_view::npos) {
-            continue;
+        if (second != std::string_view::npos) {
+            paths.push_back(line.substr(second + 1));
         }
-        const std::string_view path = line.substr(second + 1);
+    }
+    return paths;
+}
+
+} // namespace
+
+bool isSystemControlGroup(std::string_view text) {
+    for (const std::string_view path : controlGroupPaths(text)) {
         if (path == "/system.slice" || path.starts_with("/system.slice/") ||
             path == "/init.scope") {
             return true;
         }
     }
     return false;
+}
+
+std::optional<std::string> desktopSessionUnit(std::string_view text) {
+    for (std::string_view path : controlGroupPaths(text)) {
+        // ".../user@<uid>.service/session.slice[/<unit>...]": the slice of the user's own
+        // manager, not a "session.slice" anywhere in the tree.
+        bool belowManager = false;
+        while (!path.empty()) {
+            path.remove_prefix(path.starts_with('/') ? 1 : 0);
+            const std::string_view component = path.substr(0, path.find('/'));
+            path.remove_prefix(component.size());
+            if (belowManager && component == "session.slice") {
+                path.remove_prefix(path.starts_with('/') ? 1 : 0);
+                const std::string_view unit = path.substr(0, path.find('/'));
+                return std::string(unit.empty() ? component : unit);
+            }
+            belowManager = component.starts_with("user@") && component.ends_with(".service");
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> voluntaryContextSwitchesFromStatus(std::string_view text) {

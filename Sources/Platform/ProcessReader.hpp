@@ -60,6 +60,12 @@ std::optional<uid_t> effectiveUIDFromStatus(std::string_view text);
 // Whether a /proc/<pid>/cgroup text places the process in the system's own units
 // ("system.slice", or pid 1's "init.scope"), as opposed to a user's session or manager.
 bool isSystemControlGroup(std::string_view text);
+// The unit of the desktop's own services that a /proc/<pid>/cgroup text places the process
+// in: those the user's service manager runs in its "session.slice", where the desktop puts
+// the parts essential to the graphical session (the shell, its settings daemons, the sound
+// server), apart from the applications' "app.slice". "session.slice" itself for a process
+// directly in it; nothing for any other process.
+std::optional<std::string> desktopSessionUnit(std::string_view text);
 
 // The "voluntary_ctxt_switches:" value of a /proc/<pid>/task/<tid>/status text.
 std::optional<std::uint64_t> voluntaryContextSwitchesFromStatus(std::string_view text);

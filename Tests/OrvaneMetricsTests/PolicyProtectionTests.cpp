@@ -108,8 +108,10 @@ const Case cases[] = {
     {"usr sbin", 300, 7, 501, "tool", "/usr/sbin/tool", {}, false, false, {}},
     // Folders only the other platform keeps its system in hold the user's own programs here.
     {"other platform's folder", 300, 7, 501, "tool", "/System/Library/tool", {}, false, false, {}},
-    {"apple", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, false,
-     "Apple system component (com.apple.x)."},
+    // An application's id here is its desktop entry's, which the other platform's vendor
+    // prefix does not make a system component.
+    {"other platform's component id", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, false,
+     {}},
     {"apple allowed", 300, 7, 501, "tool", "/opt/t", "com.apple.x", false, true, {}},
     {"audio",
      400,
@@ -147,6 +149,37 @@ TEST(ProtectedProcessPolicyTest, AppliesTheRulesInOrderWithTheirTexts) {
         const auto decision =
             ProtectedProcessPolicy::evaluate(sample, context, c.forThrottling, c.allowSystem);
         EXPECT_EQ(decision.reason(), c.expected) << c.title;
+    }
+}
+
+// The desktop's own services are known by the slice the user's service manager runs them in,
+// whatever their programs are called and wherever they are installed.
+TEST(ProtectedProcessPolicyTest, TheDesktopSessionsOwnServicesAreSystemComponents) {
+    const ProtectionContext context{1000, 100, 4242, {}, {}, std::nullopt};
+    struct Case {
+        std::optional<std::string> unit;
+        bool allowSystem;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"org.gnome.SettingsDaemon.Power.service", false,
+         "Desktop system component (org.gnome.SettingsDaemon.Power.service)."},
+        {"session.slice", false, "Desktop system component (session.slice)."},
+        {"org.gnome.SettingsDaemon.Power.service", true, std::nullopt},
+        {std::nullopt, false, std::nullopt},
+    };
+    for (const auto& [unit, allowSystem, expected] : cases) {
+        ProcessSample sample;
+        sample.identity = {4242, 1};
+        sample.parentPID = 7;
+        sample.uid = 1000;
+        sample.name = "power-helper";
+        sample.executablePath = "/opt/desktop/power-helper";
+        sample.bundleID = "org.gnome.Settings";
+        sample.sessionUnit = unit;
+        EXPECT_EQ(ProtectedProcessPolicy::evaluate(sample, context, false, allowSystem).reason(),
+                  expected)
+            << unit.value_or("none") << " " << allowSystem;
     }
 }
 

@@ -132,6 +132,10 @@ TEST(SystemSnapshot, RoundTripsAFilledSnapshotInBothDateForms) {
     process.appName = "worker";
     process.cpuPercent = 150;
     snapshot.processes.push_back(process);
+    process.identity = ProcessIdentity{913, 43};
+    process.name = "gsd-power";
+    process.sessionUnit = "org.gnome.SettingsDaemon.Power.service";
+    snapshot.processes.push_back(process);
     snapshot.apps.push_back(AppUsage{"worker", std::nullopt, 1, 150, 0, std::nullopt, 0});
     snapshot.processesSampledAt = Date(1'700'000'000);
     const auto text = toJSON(snapshot).serialized();

@@ -114,6 +114,42 @@ TEST(ProcessReader, ControlGroupsTellTheSystemsOwnUnits) {
     EXPECT_EQ(reader.controlGroups(43), std::nullopt);
 }
 
+// The desktop's own services run in the user's manager's session.slice; the applications, a
+// login's shell and the system's units do not, nor does a slice of that name elsewhere.
+TEST(ProcessReader, ControlGroupsTellTheDesktopSessionsOwnUnits) {
+    const struct {
+        const char* text;
+        std::optional<std::string> unit;
+    } cases[] = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/session.slice/"
+         "org.gnome.Shell@wayland.service\n",
+         "org.gnome.Shell@wayland.service"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/session.slice/"
+         "org.gnome.SettingsDaemon.Power.service/sub\n",
+         "org.gnome.SettingsDaemon.Power.service"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/session.slice\n", "session.slice"},
+        {"12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/"
+         "session.slice/pipewire.service\n",
+         "pipewire.service"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-firefox\\x2desr-4242.scope\n",
+         std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/background.slice/x.service\n",
+         std::nullopt},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt},
+        {"0::/system.slice/session.slice/x.service\n", std::nullopt},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/session.slice/x\n",
+         std::nullopt},
+        {"0::/system.slice/ssh.service\n", std::nullopt},
+        {"0::/\n", std::nullopt},
+        {"", std::nullopt},
+        {"no colons here\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(desktopSessionUnit(c.text), c.unit) << c.text;
+    }
+}
+
 // Wake-ups are the voluntary context switches of every thread, each read from its own
 // status, since the process's status counts only its first thread; a flatpak's record lies in
 // the process's own root.

@@ -208,9 +208,11 @@ ProtectionDecision ProtectedProcessPolicy::evaluate(const ProcessSample& process
                     fmt::format("System binary under {}.", folder));
             }
         }
-        if (process.bundleID && process.bundleID->starts_with("com.apple.")) {
+        // The desktop's own components are known by the slice it runs them in, whatever
+        // their programs are called or wherever they are installed.
+        if (process.sessionUnit) {
             return ProtectionDecision::protectedFor(
-                fmt::format("Apple system component ({}).", *process.bundleID));
+                fmt::format("Desktop system component ({}).", *process.sessionUnit));
         }
     }
     if (context.audioPIDs.contains(pid)) {

@@ -33,6 +33,7 @@ std::string withoutExtension(std::string name) {
 struct StaticInfo {
     std::optional<std::string> path;
     bool inSystemUnit = false;
+    std::optional<std::string> sessionUnit;
     std::optional<std::string> bundlePath;
     std::optional<std::string> bundleID;
     std::optional<std::string> bundleName;
@@ -92,6 +93,7 @@ namespace {
 struct Recorded {
     std::optional<std::string> executable;
     bool inSystemUnit = false;
+    std::optional<std::string> sessionUnit;
     // Its flatpak, systemd-scope and snap ids.
     std::vector<std::string> applicationIDs;
 };
@@ -155,6 +157,7 @@ struct ProcessSampler::State {
         }
         StaticInfo info;
         info.inSystemUnit = recorded.inSystemUnit;
+        info.sessionUnit = recorded.sessionUnit;
         if (recorded.executable) {
             info.path = repairedUTF8(*recorded.executable);
             if (auto bundle = outermostBundle(*info.path)) {
@@ -226,6 +229,7 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
                 facts.executable = state_->reader->executablePath(pid);
                 const auto groups = state_->reader->controlGroups(pid);
                 facts.inSystemUnit = groups && platform::isSystemControlGroup(*groups);
+                facts.sessionUnit = groups ? platform::desktopSessionUnit(*groups) : std::nullopt;
                 facts.applicationIDs = platform::ProcessTable::applicationIDsOf(
                     state_->reader->flatpakInfo(pid).value_or(std::string()),
                     groups.value_or(std::string()));
@@ -290,6 +294,7 @@ std::vector<ProcessSample> ProcessSampler::sample(Date now,
         sample.bundleID = info.bundleID ? info.bundleID : appBundleID;
         sample.isOwnedByCurrentUser = process.uid == state_->myUID;
         sample.inSystemUnit = info.inSystemUnit;
+        sample.sessionUnit = info.sessionUnit;
         sample.intervalSeconds = dt;
 
         auto previousEntry = state_->previous.find(process.identity);

@@ -20,6 +20,7 @@ JSONValue toJSON(const ProcessSample& process, DateForm) {
     if (process.inSystemUnit) {
         members.emplace("inSystemUnit", true);
     }
+    RecordJSON::putOptional(members, "sessionUnit", process.sessionUnit);
     RecordJSON::putOptional(members, "executablePath", process.executablePath);
     RecordJSON::putOptional(members, "bundlePath", process.bundlePath);
     RecordJSON::putOptional(members, "bundleID", process.bundleID);
@@ -59,6 +60,7 @@ ProcessSample fromJSON(const JSONValue& value, std::type_identity<ProcessSample>
         value.requiredMember<Provenance>("provenance"),
         value.requiredMember<bool>("isOwnedByCurrentUser"),
         value.optionalMember<bool>("inSystemUnit").value_or(false),
+        value.optionalMember<std::string>("sessionUnit"),
     };
 }
 

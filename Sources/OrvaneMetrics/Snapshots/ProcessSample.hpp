@@ -41,6 +41,9 @@ struct ProcessSample {
     bool isOwnedByCurrentUser = false;
     // Runs in one of the system's own service units (systemd's system.slice).
     bool inSystemUnit = false;
+    // The unit of the desktop session's own services it runs in (the user's service manager's
+    // session.slice: the shell, its settings daemons, the sound server); none for the rest.
+    std::optional<std::string> sessionUnit;
 
     // "pid:startTime", the list key.
     std::string id() const { return identity.key(); }
