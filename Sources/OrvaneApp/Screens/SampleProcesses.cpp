@@ -24,6 +24,9 @@ struct Fixture {
     bool own;
 };
 
+// The session's own Kestrin, which the protection rules take for this process.
+constexpr std::int32_t kestrinPID = 5120;
+
 const Fixture fixtures[] = {
     {1, 0, "systemd", "systemd", "/usr/lib/systemd/systemd", 0.1, 12'400'000, 0, 0, false},
     {77, 2, "kworker/u16:2", "kworker/u16:2", nullptr, std::nullopt, 0, 0, std::nullopt, false},
@@ -50,7 +53,7 @@ const Fixture fixtures[] = {
     {4431, 4420, "bash", "bash", "/usr/bin/bash", 0, 5'200'000, 0, 0, true},
     {4510, 4431, "cargo", "cargo", "/home/ada/.cargo/bin/cargo", 23.9, 860'000'000, 2'600'000, 0,
      true},
-    {5120, 1502, "kestrin-app", "Kestrin", "/usr/local/bin/kestrin-app", 0.6, 96'000'000, 0, 0,
+    {kestrinPID, 1502, "kestrin-app", "Kestrin", "/usr/local/bin/kestrin-app", 0.6, 96'000'000, 0, 0,
      true},
 };
 
@@ -77,6 +80,13 @@ std::optional<std::string> desktopEntryOf(std::string_view appName) {
 }
 
 } // namespace
+
+ProtectionContext sampleProtection() {
+    ProtectionContext context;
+    context.currentUID = ::getuid();
+    context.selfPID = kestrinPID;
+    return context;
+}
 
 std::vector<ProcessSample> sampleProcesses() {
     std::vector<ProcessSample> processes;

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
+#include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
@@ -60,6 +61,9 @@ ScreenModel::ScreenModel() {
     }
     model_ = std::make_unique<AppModel>(std::move(services), clock_);
     inject(model_->live()).setSnapshot(sampleSnapshot());
+    // The facts of the fixture's session, not of the process drawing it, whose id changes
+    // from run to run and may be one of the fixture's.
+    inject(model_->policies()).setProtection(sampleProtection());
     inject(model_->systemFacts()).setCapabilities(sampleCapabilities());
     inject(model_->live()).setCpuLive(sampleSeries(12, 38, 0));
     inject(model_->live()).setMemLive(sampleSeries(64, 72, 17));
