@@ -22,6 +22,11 @@ struct ChargeControlPaths {
     static constexpr std::string_view label = "ltd.vorn.kestrin.charged";
 
     std::filesystem::path configFile() const { return configDirectory / "charge.conf"; }
+    // The daemon's record of the threshold it wrote into the kernel, beside the status.
+    std::filesystem::path nativeLimitRecord() const {
+        return statusFile.parent_path() / nativeLimitRecordName;
+    }
+    static constexpr std::string_view nativeLimitRecordName = "native-limit";
 
     // The installed places, with `bundledDaemon` the daemon shipped beside the front end.
     static ChargeControlPaths standard(std::filesystem::path bundledDaemon);

@@ -12,7 +12,16 @@ namespace {
 
 using testing::ChargeDaemonFixture;
 
-class ChargeDaemonTest : public ChargeDaemonFixture {};
+class ChargeDaemonTest : public ChargeDaemonFixture {
+protected:
+    // A limiter of the desktop's: KDE's charge limit in one user's settings. Returns its file.
+    std::filesystem::path installAnotherLimiter() {
+        const auto file = folder.path() / "home/ann/.config/powerdevilrc";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "[BatteryManagement]\nBatteryChargeStopThreshold=80\n";
+        return file;
+    }
+};
 
 TEST_F(ChargeDaemonTest, ChoosesTheMechanismForEachCombination) {
     EXPECT_EQ(daemon().mechanism(), ChargeMechanism::native);
@@ -118,17 +127,17 @@ TEST_F(ChargeDaemonTest, StandsDownForAnotherLimiterOnce) {
     giveKeys();
     controller.keys["CH0I"].value = {1};
     controller.keys["CHIE"].value = {8};
-    const auto plist = paths().otherLimiters[1].files.front();
-    std::filesystem::create_directories(plist.parent_path());
-    std::ofstream(plist) << "";
+    const auto limiterFile = installAnotherLimiter();
     daemon().evaluate();
     daemon().evaluate();
-    EXPECT_NE(status().find(R"("state":"conflict","reason":"batt")"), std::string::npos);
+    EXPECT_NE(status().find(R"("state":"conflict","reason":"KDE power management")"),
+              std::string::npos);
     EXPECT_EQ(controller.keys["CH0I"].value[0], 0); // not left running from the battery
-    std::filesystem::remove(plist);
+    std::filesystem::remove(limiterFile);
     daemon().evaluate();
-    EXPECT_EQ(log[0], "standing down: batt is installed");
-    EXPECT_EQ(std::count(log.begin(), log.end(), "standing down: batt is installed"), 1);
+    EXPECT_EQ(log[0], "standing down: KDE power management is installed");
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(), "standing down: KDE power management is installed"), 1);
     EXPECT_EQ(log[1], "conflict cleared");
 }
 
@@ -172,9 +181,7 @@ TEST_F(ChargeDaemonTest, StandingDownHandsTheBatteryBackOnce) {
     daemon().evaluate();
     ASSERT_EQ(controller.keys["CHTE"].value[0], 1);
     ASSERT_EQ(controller.keys["CH0I"].value[0], 1);
-    const auto plist = paths().otherLimiters[0].files.front();
-    std::filesystem::create_directories(plist.parent_path());
-    std::ofstream(plist) << "";
+    installAnotherLimiter();
     daemon().evaluate();
     EXPECT_EQ(controller.keys["CHTE"].value[0], 0);
     EXPECT_EQ(controller.keys["CH0I"].value[0], 0);
@@ -194,11 +201,10 @@ TEST_F(ChargeDaemonTest, AHandBackThatFailedIsTriedAgain) {
     daemon().evaluate();
     ASSERT_EQ(controller.keys["CHTE"].value[0], 1);
     controller.keys["CHTE"].ignoresWrites = true;
-    const auto plist = paths().otherLimiters[0].files.front();
-    std::filesystem::create_directories(plist.parent_path());
-    std::ofstream(plist) << "";
+    installAnotherLimiter();
     daemon().evaluate();
-    EXPECT_NE(status().find(R"("state":"conflict","reason":"AlDente")"), std::string::npos);
+    EXPECT_NE(status().find(R"("state":"conflict","reason":"KDE power management")"),
+              std::string::npos);
     EXPECT_NE(status().find(R"("last_error":"write CHTE did not read back")"), std::string::npos)
         << status();
     controller.keys["CHTE"].ignoresWrites = false;
@@ -212,20 +218,18 @@ TEST_F(ChargeDaemonTest, StandingDownReleasesOnlyItsOwnBuiltInLimit) {
     writeConfiguration("limit=80\n");
     daemon().evaluate();
     ASSERT_TRUE(limit->enabled);
-    const auto plist = paths().otherLimiters[0].files.front();
-    std::filesystem::create_directories(plist.parent_path());
-    std::ofstream(plist) << "";
+    const auto limiterFile = installAnotherLimiter();
     daemon().evaluate();
     EXPECT_FALSE(limit->enabled);
     EXPECT_EQ(limit->calls.back(), "disable");
     EXPECT_FALSE(std::filesystem::exists(paths().nativeLimitRecord()));
 
-    std::filesystem::remove(plist);
+    std::filesystem::remove(limiterFile);
     daemon().evaluate();
     ASSERT_TRUE(limit->enabled) << "set again once the other limiter is gone";
     ASSERT_EQ(read(paths().nativeLimitRecord()), "80\n");
     limit->limit = 90; // the other limiter's threshold
-    std::ofstream(plist) << "";
+    installAnotherLimiter();
     const auto calls = limit->calls.size();
     daemon().evaluate();
     EXPECT_EQ(limit->calls.size(), calls);
@@ -237,9 +241,7 @@ TEST_F(ChargeDaemonTest, StandingDownReleasesOnlyItsOwnBuiltInLimit) {
 TEST_F(ChargeDaemonTest, ReleaseAllowsChargingEvenBesideAnotherLimiter) {
     giveKeys();
     controller.keys["CHTE"].value[0] = 1;
-    const auto plist = paths().otherLimiters[2].files.front();
-    std::filesystem::create_directories(plist.parent_path());
-    std::ofstream(plist) << "";
+    installAnotherLimiter();
     std::string message;
     EXPECT_EQ(daemon().release_all(message), 0) << message;
     EXPECT_EQ(controller.keys["CHTE"].value[0], 0);

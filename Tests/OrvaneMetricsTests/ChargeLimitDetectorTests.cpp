@@ -1,9 +1,9 @@
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
+#include "Support/SystemServicesStandIn.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 
 namespace orvane {
 namespace {
@@ -22,6 +22,14 @@ protected:
         std::ofstream(path) << text;
     }
     std::string rootText() const { return root.string(); }
+    // Where the detector looks for the system bus below the fixture root.
+    std::filesystem::path busSocket() const { return root.path() / "run/dbus/system_bus_socket"; }
+    // TLP with `settings` in its main file, installed and its service enabled.
+    void installTLP(const std::string& settings) {
+        write("etc/tlp.conf", settings);
+        write("usr/sbin/tlp", "#!/bin/sh\n");
+        write("etc/systemd/system/multi-user.target.wants/tlp.service", "");
+    }
 
     static HardwareInfo laptop() {
         HardwareInfo hardware;
@@ -43,7 +51,7 @@ protected:
 };
 
 TEST_F(ChargeLimitDetectorTest, NoBatteryIsTheFixedAnswer) {
-    write("Applications/AlDente.app/Contents/Info.plist", "x");
+    installTLP("STOP_CHARGE_THRESH_BAT0=80\n");
     HardwareInfo desktop;
     auto status = ChargeLimitDetector::detect(desktop, std::nullopt, rootText());
     EXPECT_EQ(status.native.level, SupportLevel::unsupported);
@@ -54,66 +62,138 @@ TEST_F(ChargeLimitDetectorTest, NoBatteryIsTheFixedAnswer) {
     EXPECT_EQ(status.observation, std::nullopt);
 }
 
+// TLP, the desktop's battery protection through UPower, then KDE's own setting, each with
+// its limit; the control text names them all and the first one's limit.
 TEST_F(ChargeLimitDetectorTest, LimitersInOrderWithTheirLimits) {
-    write("Applications/AlDente.app/Contents/Info.plist", "x");
-    write("opt/homebrew/bin/batt", "x");
-    write("etc/batt.json", R"({"limit": 80})");
-    auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
-    ASSERT_EQ(status.externalLimiters.size(), 2u);
-    EXPECT_EQ(
-        status.externalLimiters[0],
-        (ExternalChargeLimiter{"AlDente",
-                               std::nullopt,
-                               {"/Applications/AlDente.app",
-                                "its configured limit is not readable from outside the app"}}));
+    testing::SystemServicesStandIn services(busSocket());
+    ASSERT_TRUE(services.ready());
+    installTLP("STOP_CHARGE_THRESH_BAT0=85\n");
+    services.setUnit("enabled", "active");
+    services.setThreshold(testing::SystemServicesStandIn::Threshold{true, true, 75, 80});
+    write("home/ann/.config/powerdevilrc", "[BatteryManagement]\nBatteryChargeStopThreshold=70\n");
+
+    const auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+    ASSERT_EQ(status.externalLimiters.size(), 3u);
+    EXPECT_EQ(status.externalLimiters[0],
+              (ExternalChargeLimiter{"TLP",
+                                     85,
+                                     {"/etc/tlp.conf: STOP_CHARGE_THRESH_BAT0=85", "/usr/sbin/tlp",
+                                      "systemd: tlp.service is active"}}));
     EXPECT_EQ(status.externalLimiters[1],
-              (ExternalChargeLimiter{
-                  "batt", 80, {"/opt/homebrew/bin/batt", "/etc/batt.json limit = 80"}}));
-    EXPECT_EQ(status.controlDetail, baseControl +
-                                        " A third-party limiter is already installed (AlDente, "
-                                        "batt); change the limit in that tool.");
+              (ExternalChargeLimiter{"Desktop battery protection",
+                                     80,
+                                     {"UPower: /org/freedesktop/UPower/devices/battery_BAT0 "
+                                      "ChargeThresholdEnabled",
+                                      "ChargeStartThreshold=75", "ChargeEndThreshold=80"}}));
+    EXPECT_EQ(status.externalLimiters[2].name, "KDE power management");
+    EXPECT_EQ(status.controlDetail,
+              baseControl + " A third-party limiter is already installed (TLP, Desktop battery "
+                            "protection, KDE power management), set to 85 %; change the limit "
+                            "in that tool.");
 }
 
-TEST_F(ChargeLimitDetectorTest, BattAloneAndItsUnusableLimits) {
-    write("usr/local/bin/batt", "x");
-    write("etc/batt.json", R"({"limit": 80})");
-    auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
-    EXPECT_TRUE(
-        status.controlDetail.ends_with("(batt), set to 80 %; change the limit in that tool."));
-    for (const char* json : {R"({"limit": 80.5})", R"({"limit": "80"})", "[80]", "nonsense"}) {
-        write("etc/batt.json", json);
-        auto unusable = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
-        ASSERT_EQ(unusable.externalLimiters.size(), 1u);
-        EXPECT_EQ(unusable.externalLimiters[0].limitPercent, std::nullopt) << json;
-        EXPECT_EQ(unusable.externalLimiters[0].evidence.size(), 1u) << json;
-    }
-}
-
-TEST_F(ChargeLimitDetectorTest, BclmFromTheControllerKeys) {
-    write("usr/local/bin/bclm", "x");
+// UPower's threshold is a limiter only while a battery has it switched on.
+TEST_F(ChargeLimitDetectorTest, TheDesktopsBatteryProtectionThroughUPower) {
+    testing::SystemServicesStandIn services(busSocket());
+    ASSERT_TRUE(services.ready());
+    using Threshold = testing::SystemServicesStandIn::Threshold;
     struct Case {
-        std::map<std::string, double> keys;
+        const char* name;
+        std::optional<Threshold> threshold;
         std::optional<std::int64_t> limit;
-        std::vector<std::string> evidence;
     };
     const Case cases[] = {
-        {{{"BCLM", 0}, {"CHWA", 1}}, 80, {"/usr/local/bin/bclm", "SMC key CHWA reads 1"}},
-        {{{"BCLM", 77}, {"CHWA", 1}}, 77, {"/usr/local/bin/bclm", "SMC key BCLM reads 77"}},
-        {{{"BCLM", 101}, {"CHWA", 0}},
-         std::nullopt,
-         {"/usr/local/bin/bclm", "SMC key CHWA reads 0"}},
-        {{}, std::nullopt, {"/usr/local/bin/bclm"}},
+        {"no battery", std::nullopt, std::nullopt},
+        {"thresholds unsupported", Threshold{false, true, 0, 80}, std::nullopt},
+        {"supported, switched off", Threshold{true, false, 75, 80}, std::nullopt},
+        {"switched on", Threshold{true, true, 55, 60}, 60},
     };
     for (const auto& test : cases) {
-        auto smc = [&](std::string_view key) -> std::optional<double> {
-            auto found = test.keys.find(std::string(key));
-            return found == test.keys.end() ? std::nullopt : std::optional(found->second);
-        };
-        auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), smc);
-        ASSERT_EQ(status.externalLimiters.size(), 1u);
-        EXPECT_EQ(status.externalLimiters[0].limitPercent, test.limit);
-        EXPECT_EQ(status.externalLimiters[0].evidence, test.evidence);
+        services.setThreshold(test.threshold);
+        const auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+        if (!test.limit) {
+            EXPECT_TRUE(status.externalLimiters.empty()) << test.name;
+            continue;
+        }
+        ASSERT_EQ(status.externalLimiters.size(), 1u) << test.name;
+        EXPECT_EQ(status.externalLimiters[0].name, "Desktop battery protection");
+        EXPECT_EQ(status.externalLimiters[0].limitPercent, test.limit) << test.name;
     }
+}
+
+// A threshold TLP could not use sets nothing, so TLP is no limiter.
+TEST_F(ChargeLimitDetectorTest, TLPsUnusableThresholds) {
+    for (const char* value : {"80.5", "eighty", "101", "-1", "", "\"\""}) {
+        installTLP(std::string("STOP_CHARGE_THRESH_BAT0=") + value + "\n");
+        EXPECT_TRUE(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())
+                        .externalLimiters.empty())
+            << value;
+    }
+}
+
+// A threshold in the kernel that Kestrin's charge service did not write is another
+// program's; one it wrote, or none at all, is no other limiter.
+TEST_F(ChargeLimitDetectorTest, AThresholdAnotherProgramWrote) {
+    write("sys/class/power_supply/BAT0/type", "Battery\n");
+    const auto record = (root.path() / "state/native-limit").string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> end;
+        std::optional<std::string> start;
+        std::optional<std::string> recorded;
+        std::vector<std::string> evidence; // empty: no limiter
+    };
+    const std::string folder = "/sys/class/power_supply/BAT0";
+    const Case cases[] = {
+        {"no limit", "100\n", "0\n", std::nullopt, {}},
+        {"Kestrin's own", "80\n", "77\n", "80\n", {}},
+        {"none recorded",
+         "80\n",
+         std::nullopt,
+         std::nullopt,
+         {folder + "/charge_control_end_threshold = 80", "Kestrin's charge service set none"}},
+        {"changed after Kestrin",
+         "90\n",
+         "87\n",
+         "80\n",
+         {folder + "/charge_control_end_threshold = 90",
+          folder + "/charge_control_start_threshold = 87", "Kestrin's charge service set 80"}},
+        {"a start threshold only",
+         "100\n",
+         "40\n",
+         std::nullopt,
+         {folder + "/charge_control_start_threshold = 40", "Kestrin's charge service set none"}},
+    };
+    for (const auto& test : cases) {
+        std::filesystem::remove(root.path() /
+                                "sys/class/power_supply/BAT0/charge_control_start_threshold");
+        std::filesystem::remove(record);
+        write("sys/class/power_supply/BAT0/charge_control_end_threshold", *test.end);
+        if (test.start) {
+            write("sys/class/power_supply/BAT0/charge_control_start_threshold", *test.start);
+        }
+        if (test.recorded) {
+            write("state/native-limit", *test.recorded);
+        }
+        const auto status =
+            ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), {}, record);
+        if (test.evidence.empty()) {
+            EXPECT_TRUE(status.externalLimiters.empty()) << test.name;
+            continue;
+        }
+        ASSERT_EQ(status.externalLimiters.size(), 1u) << test.name;
+        EXPECT_EQ(status.externalLimiters[0].name, "Another program") << test.name;
+        EXPECT_EQ(status.externalLimiters[0].evidence, test.evidence) << test.name;
+    }
+    // Without the record nobody asked about the kernel's threshold.
+    write("sys/class/power_supply/BAT0/charge_control_end_threshold", "60\n");
+    EXPECT_TRUE(
+        ChargeLimitDetector::detect(laptop(), std::nullopt, rootText()).externalLimiters.empty());
+    // A program the other sources name explains the threshold itself.
+    installTLP("STOP_CHARGE_THRESH_BAT0=60\n");
+    const auto status = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), {}, record);
+    ASSERT_EQ(status.externalLimiters.size(), 1u);
+    EXPECT_EQ(status.externalLimiters[0].name, "TLP");
 }
 
 TEST_F(ChargeLimitDetectorTest, TheKernelThresholdIsTheBuiltInLimit) {
@@ -141,17 +221,18 @@ TEST_F(ChargeLimitDetectorTest, AnObservationOnlyWhileHeldBelow99) {
     EXPECT_EQ(ChargeLimitDetector::detect(laptop(), heldAt(50, ChargingState::charging), rootText())
                   .observation,
               std::nullopt);
-    write("usr/local/bin/batt", "x");
-    auto withBatt = ChargeLimitDetector::detect(
-        laptop(), heldAt(70, ChargingState::onACNotCharging), rootText());
-    EXPECT_NE(withBatt.observation->find("batt is installed and is the likely cause"),
-              std::string::npos);
+    write("home/ann/.config/powerdevilrc", "[BatteryManagement]\nBatteryChargeStopThreshold=70\n");
+    auto withKDE = ChargeLimitDetector::detect(laptop(), heldAt(70, ChargingState::onACNotCharging),
+                                               rootText());
+    EXPECT_NE(
+        withKDE.observation->find("KDE power management is installed and is the likely cause"),
+        std::string::npos);
 }
 
 // TLP counts as a limiter only when it would act: a threshold set, the program installed and
 // its service enabled.
 TEST_F(ChargeLimitDetectorTest, TLPWithThresholdsInstalledAndEnabled) {
-    const auto installTLP = [this] {
+    const auto installProgramAndLink = [this] {
         write("usr/sbin/tlp", "#!/bin/sh\n");
         std::filesystem::create_directories(root.path() /
                                             "etc/systemd/system/multi-user.target.wants");
@@ -168,7 +249,7 @@ TEST_F(ChargeLimitDetectorTest, TLPWithThresholdsInstalledAndEnabled) {
         return nullptr;
     };
     write("etc/tlp.conf", "# TLP settings\n#STOP_CHARGE_THRESH_BAT0=80\nTLP_ENABLE=1\n");
-    installTLP();
+    installProgramAndLink();
     EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr)
         << "thresholds left commented out";
 
@@ -193,8 +274,30 @@ TEST_F(ChargeLimitDetectorTest, TLPWithThresholdsInstalledAndEnabled) {
               "Charging is currently held at 84 % while on external power. TLP is installed and "
               "is the likely cause; the system does not publish the reason in a documented form.");
 
+    // Where systemd answers, its word counts, not the link: disabled and stopped is off,
+    // running though not enabled is on.
+    {
+        testing::SystemServicesStandIn services(busSocket());
+        ASSERT_TRUE(services.ready());
+        services.setUnit("disabled", "inactive");
+        EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr);
+        services.setUnit("disabled", "active");
+        const auto whileRunning = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+        const auto* running = tlpOf(whileRunning);
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->evidence.back(), "systemd: tlp.service is active");
+        services.setUnit("enabled", std::nullopt);
+        const auto whileEnabled = ChargeLimitDetector::detect(laptop(), std::nullopt, rootText());
+        const auto* enabled = tlpOf(whileEnabled);
+        ASSERT_NE(enabled, nullptr);
+        EXPECT_EQ(enabled->evidence.back(), "systemd: tlp.service is enabled");
+    }
+
     // Not enabled, or not installed: its settings do nothing.
     std::filesystem::remove(root.path() / "etc/systemd/system/multi-user.target.wants/tlp.service");
+    EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr);
+    installProgramAndLink();
+    std::filesystem::remove(root.path() / "usr/sbin/tlp");
     EXPECT_EQ(tlpOf(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText())), nullptr);
 }
 
@@ -211,11 +314,10 @@ TEST_F(ChargeLimitDetectorTest, TheDesktopsOwnChargeLimit) {
                                      {"/home/ann/.config/powerdevilrc: "
                                       "BatteryChargeStopThreshold=80"}}));
     // Only the homes asked for, when named; a stop at 100 is no limit.
-    EXPECT_TRUE(
-        ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), nullptr, {"/home/bob"})
-            .externalLimiters.empty());
+    EXPECT_TRUE(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), {"/home/bob"})
+                    .externalLimiters.empty());
     write("home/ann/.config/powerdevilrc", "[BatteryManagement]\nBatteryChargeStopThreshold=100\n");
-    EXPECT_TRUE(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), nullptr, {home})
+    EXPECT_TRUE(ChargeLimitDetector::detect(laptop(), std::nullopt, rootText(), {home})
                     .externalLimiters.empty());
 }
 

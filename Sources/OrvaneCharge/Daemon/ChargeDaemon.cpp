@@ -78,15 +78,10 @@ int ChargeDaemon::battery_percent() const {
 }
 
 std::optional<std::string> ChargeDaemon::otherLimiter() const {
-    for (const auto& limiter : env_.paths.otherLimiters) {
-        for (const auto& file : limiter.files) {
-            if (::access(file.c_str(), F_OK) == 0) {
-                return limiter.name;
-            }
-        }
-    }
-    // Programs of this system that set the battery's threshold themselves.
-    if (auto found = OtherChargeLimiters::find(env_.paths.systemRoot.string()); !found.empty()) {
+    // Its own writes to the kernel's threshold the daemon judges itself, so no record is
+    // handed in.
+    if (auto found = OtherChargeLimiters::find({env_.paths.systemRoot.string(), {}, {}});
+        !found.empty()) {
         return found.front().name;
     }
     return std::nullopt;

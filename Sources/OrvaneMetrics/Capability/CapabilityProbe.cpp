@@ -233,7 +233,7 @@ Rows chargeLimitRows(const std::optional<ChargeLimitStatus>& chargeLimit,
     const std::string rootText = root == "/" ? std::string() : root.string();
     const ChargeLimitStatus status =
         chargeLimit ? *chargeLimit
-                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText, nullptr);
+                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText);
     return {
         row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
             status.native.detail),

@@ -1,43 +1,14 @@
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 
-#include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
-#include "Platform/SystemFiles.hpp"
 
 #include <cmath>
-#include <filesystem>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace orvane {
 namespace {
-
-constexpr std::size_t battConfigurationLimit = 64 * 1024;
-
-std::optional<std::int64_t> integralNumber(const JSONValue* value) {
-    auto number = value ? value->numberValue() : std::nullopt;
-    if (!number || !std::isfinite(*number) || std::trunc(*number) != *number) {
-        return std::nullopt;
-    }
-    return saturatingInt64(*number);
-}
-
-// batt's configured limit from root + "/etc/batt.json".
-std::optional<std::int64_t> battLimit(const std::string& root) {
-    const auto text = platform::SystemFiles::read(
-        root + "/etc/batt.json", platform::SystemFiles::placedFile(battConfigurationLimit));
-    if (!text) {
-        return std::nullopt;
-    }
-    try {
-        auto document = JSONValue::parse(*text);
-        return document.objectValue() ? integralNumber(document["limit"]) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 std::string decimal(double value) {
     return std::to_string(saturatingInt64(value));
@@ -56,10 +27,11 @@ std::optional<std::string> ChargeLimitDetector::firstExisting(const std::vector<
     return std::nullopt;
 }
 
-ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
-                                              const std::optional<BatterySnapshot>& battery,
-                                              const std::string& root, const SMCValue& smcValue,
-                                              const std::vector<std::string>& homes) {
+ChargeLimitStatus
+ChargeLimitDetector::detect(const HardwareInfo& hardware,
+                            const std::optional<BatterySnapshot>& battery, const std::string& root,
+                            const std::vector<std::string>& homes,
+                            const std::optional<std::string>& kestrinThresholdRecord) {
     ChargeLimitStatus status;
     if (!hardware.hasBattery) {
         status.native = {SupportLevel::unsupported, "This computer has no internal battery."};
@@ -68,47 +40,7 @@ ChargeLimitStatus ChargeLimitDetector::detect(const HardwareInfo& hardware,
         return status;
     }
 
-    if (auto path =
-            firstExisting({"/Library/LaunchDaemons/com.apphousekitchen.aldente-pro.helper.plist",
-                           "/Applications/AlDente.app"},
-                          root)) {
-        status.externalLimiters.push_back(
-            {"AlDente",
-             std::nullopt,
-             {*path, "its configured limit is not readable from outside the app"}});
-    }
-    if (auto path = firstExisting({"/Library/LaunchDaemons/cc.chlc.batt.plist",
-                                   "/usr/local/bin/batt", "/opt/homebrew/bin/batt"},
-                                  root)) {
-        ExternalChargeLimiter batt{"batt", std::nullopt, {*path}};
-        if (auto limit = battLimit(root)) {
-            batt.evidence.push_back("/etc/batt.json limit = " + std::to_string(*limit));
-            batt.limitPercent = *limit;
-        }
-        status.externalLimiters.push_back(std::move(batt));
-    }
-    if (auto path = firstExisting({"/Library/LaunchDaemons/com.zackelia.bclm.plist",
-                                   "/usr/local/bin/bclm", "/opt/homebrew/bin/bclm"},
-                                  root)) {
-        ExternalChargeLimiter bclm{"bclm", std::nullopt, {*path}};
-        if (smcValue) {
-            auto limit = smcValue("BCLM");
-            const auto n = limit && std::isfinite(*limit) ? saturatingInt64(*limit) : -1;
-            if (n >= 20 && n <= 100) {
-                bclm.evidence.push_back("SMC key BCLM reads " + std::to_string(n));
-                bclm.limitPercent = n;
-            } else if (auto chwa = smcValue("CHWA"); chwa && std::isfinite(*chwa)) {
-                bclm.evidence.push_back("SMC key CHWA reads " + decimal(*chwa));
-                if (*chwa >= 1) {
-                    bclm.limitPercent = 80;
-                }
-            }
-        }
-        status.externalLimiters.push_back(std::move(bclm));
-    }
-    for (auto& limiter : OtherChargeLimiters::find(root, homes)) {
-        status.externalLimiters.push_back(std::move(limiter));
-    }
+    status.externalLimiters = OtherChargeLimiters::find({root, homes, kestrinThresholdRecord});
 
     // The battery's own limit is the kernel's threshold, where the battery has one.
     if (auto limit = PowerSupplyTable::chargeLimitPercent(root.empty() ? "/" : root)) {

@@ -1,11 +1,15 @@
 #include "OrvaneMetrics/SystemHealth/OtherChargeLimiters.hpp"
 
+#include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
+#include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "Platform/ShellWord.hpp"
+#include "Platform/SystemBus.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -35,9 +39,40 @@ struct Setting {
     int value = 0;
 };
 
+// The system bus of the system under `root`: for a root other than the real one, the bus
+// socket below it (absent unless a test put a bus there).
+std::unique_ptr<platform::SystemBus> systemBusUnder(const std::string& root) {
+    const auto base = prefix(root);
+    if (base.empty()) {
+        return platform::SystemBus::connect();
+    }
+    const auto socket = base + "/run/dbus/system_bus_socket";
+    return entryExists(socket) ? platform::SystemBus::connect("unix:path=" + socket) : nullptr;
+}
+
+// Whether systemd runs TLP's service, or will at the next start; where systemd does not
+// answer, whether the service's enablement link is there.
+std::optional<std::string> tlpServiceEvidence(const std::string& base, platform::SystemBus* bus) {
+    const auto state = bus ? bus->unitState("tlp.service") : platform::SystemBus::UnitState{};
+    if (state.activeState == "active") {
+        return "systemd: tlp.service is active";
+    }
+    if (state.fileState == "enabled") {
+        return "systemd: tlp.service is enabled";
+    }
+    if (state.fileState || state.activeState) {
+        return std::nullopt;
+    }
+    if (entryExists(base + "/etc/systemd/system/multi-user.target.wants/tlp.service")) {
+        return "tlp.service is enabled";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string& root) {
+std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string& root,
+                                                              platform::SystemBus* bus) {
     const auto base = prefix(root);
     std::vector<std::string> files;
     for (const auto& name : platform::SystemFiles::entries(base + "/etc/tlp.d")) {
@@ -75,15 +110,10 @@ std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string&
     if (thresholds.empty()) {
         return std::nullopt;
     }
-    std::optional<std::string> program;
-    for (const char* candidate : {"/usr/sbin/tlp", "/usr/bin/tlp", "/sbin/tlp"}) {
-        if (entryExists(base + candidate)) {
-            program = candidate;
-            break;
-        }
-    }
-    const std::string service = "/etc/systemd/system/multi-user.target.wants/tlp.service";
-    if (!program || !entryExists(base + service)) {
+    const auto program =
+        ChargeLimitDetector::firstExisting({"/usr/sbin/tlp", "/usr/bin/tlp", "/sbin/tlp"}, base);
+    const auto service = program ? tlpServiceEvidence(base, bus) : std::nullopt;
+    if (!service) {
         return std::nullopt;
     }
 
@@ -95,8 +125,24 @@ std::optional<ExternalChargeLimiter> OtherChargeLimiters::tlp(const std::string&
         }
     }
     limiter.evidence.push_back(*program);
-    limiter.evidence.push_back("tlp.service is enabled");
+    limiter.evidence.push_back(*service);
     return limiter;
+}
+
+std::optional<ExternalChargeLimiter> OtherChargeLimiters::upower(platform::SystemBus* bus) {
+    if (bus == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& battery : bus->chargeThresholds()) {
+        if (battery.enabled) {
+            return ExternalChargeLimiter{upowerName,
+                                         static_cast<std::int64_t>(battery.end),
+                                         {"UPower: " + battery.device + " ChargeThresholdEnabled",
+                                          "ChargeStartThreshold=" + std::to_string(battery.start),
+                                          "ChargeEndThreshold=" + std::to_string(battery.end)}};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<ExternalChargeLimiter>
@@ -134,6 +180,41 @@ OtherChargeLimiters::desktop(const std::string& root, const std::vector<std::str
     return std::nullopt;
 }
 
+std::optional<ExternalChargeLimiter>
+OtherChargeLimiters::kernelThreshold(const std::string& root, const std::string& record) {
+    const auto base = prefix(root);
+    const auto folder = PowerSupplyTable::batteryFolder(base.empty() ? "/" : base);
+    if (!folder) {
+        return std::nullopt;
+    }
+    const auto threshold = [&](const char* name) {
+        return platform::SystemFiles::signedNumber((*folder / name).string());
+    };
+    const auto end = threshold("charge_control_end_threshold");
+    const auto start = threshold("charge_control_start_threshold");
+    const auto written = platform::SystemFiles::signedNumber(record);
+    const bool endIsOthers = end && *end >= 1 && *end < 100 && end != written;
+    // With its limit off Kestrin leaves the start threshold at 0.
+    const bool startIsOthers = !written && start && *start > 0 && *start < 100;
+    if (!endIsOthers && !startIsOthers) {
+        return std::nullopt;
+    }
+    const auto shown = folder->string().substr(base.size());
+    ExternalChargeLimiter limiter{kernelThresholdName, std::nullopt, {}};
+    if (endIsOthers) {
+        limiter.limitPercent = *end;
+        limiter.evidence.push_back(shown +
+                                   "/charge_control_end_threshold = " + std::to_string(*end));
+    }
+    if (start && *start > 0) {
+        limiter.evidence.push_back(shown +
+                                   "/charge_control_start_threshold = " + std::to_string(*start));
+    }
+    limiter.evidence.push_back(written ? "Kestrin's charge service set " + std::to_string(*written)
+                                       : "Kestrin's charge service set none");
+    return limiter;
+}
+
 std::vector<std::string> OtherChargeLimiters::userHomes(const std::string& root) {
     std::vector<std::string> homes{"/root"};
     for (const auto& name : platform::SystemFiles::entries(prefix(root) + "/home")) {
@@ -142,14 +223,20 @@ std::vector<std::string> OtherChargeLimiters::userHomes(const std::string& root)
     return homes;
 }
 
-std::vector<ExternalChargeLimiter>
-OtherChargeLimiters::find(const std::string& root, const std::vector<std::string>& homes) {
+std::vector<ExternalChargeLimiter> OtherChargeLimiters::find(const Sources& sources) {
+    const auto& root = sources.root;
+    const auto bus = systemBusUnder(root);
     std::vector<ExternalChargeLimiter> found;
-    if (auto limiter = tlp(root)) {
-        found.push_back(std::move(*limiter));
+    for (auto limiter : {tlp(root, bus.get()), upower(bus.get()),
+                         desktop(root, sources.homes.empty() ? userHomes(root) : sources.homes)}) {
+        if (limiter) {
+            found.push_back(std::move(*limiter));
+        }
     }
-    if (auto limiter = desktop(root, homes.empty() ? userHomes(root) : homes)) {
-        found.push_back(std::move(*limiter));
+    if (found.empty() && sources.kestrinThresholdRecord) {
+        if (auto limiter = kernelThreshold(root, *sources.kestrinThresholdRecord)) {
+            found.push_back(std::move(*limiter));
+        }
     }
     return found;
 }

@@ -17,8 +17,9 @@ SlowFacts gatherSlowFacts(const SlowFactsRequest& request) {
 
     SlowFacts facts;
     const auto hardware = CapabilityProbe::hardware(host.root);
-    facts.chargeLimitStatus = ChargeLimitDetector::detect(hardware, request.battery, detectorRoot,
-                                                          nullptr, {request.home});
+    facts.chargeLimitStatus =
+        ChargeLimitDetector::detect(hardware, request.battery, detectorRoot, {request.home},
+                                    request.chargeManager->paths().nativeLimitRecord().string());
     facts.capabilities =
         CapabilityProbe::probe(request.readUndocumentedSensors, facts.chargeLimitStatus, host.root,
                                request.home, request.clock, host.driveHealthHelper);
