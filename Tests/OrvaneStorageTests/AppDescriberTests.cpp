@@ -2,6 +2,7 @@
 #include "OrvaneStorage/Inventory/AppDescriber.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace orvane {
@@ -25,7 +26,8 @@ InstalledApp app(std::string bundleID, std::string name, std::string path = "",
     InstalledApp result;
     result.bundleID = std::move(bundleID);
     result.name = std::move(name);
-    result.path = path.empty() ? "/Applications/" + result.name + ".app" : std::move(path);
+    // A bundle in one of the application folders here, which gets no location line.
+    result.path = path.empty() ? "/opt/" + result.name + ".app" : std::move(path);
     result.version = std::move(version);
     result.signature.status = SignatureStatus::valid;
     return result;
@@ -168,10 +170,40 @@ TEST_F(AppDescriberTest, MakerAndLocationFacts) {
                            "/Applications/Adobe Photoshop 2024/Adobe Photoshop 2024.app"))
                   .facts,
               std::vector<std::string>{"Installed as part of “Adobe Photoshop 2024”"});
-    EXPECT_TRUE(describe(app("x.y", "A", home.string() + "/Applications/A.app")).facts.empty());
-    EXPECT_TRUE(describe(app("x.y", "Gimp", "/usr/share/applications/gimp.desktop")).facts.empty());
-    EXPECT_TRUE(describe(app("x.y", "Mine", home.string() + "/.local/share/applications/m.desktop"))
-                    .facts.empty());
+    // The application folders here are the desktop-entry folders (the system's, the user's,
+    // flatpak's and snap's exports) and /opt; a subfolder of one is a suite's own.
+    for (const std::string& entry : std::vector<std::string>{
+             "/usr/share/applications/gimp.desktop", "/usr/local/share/applications/t.desktop",
+             "/var/lib/flatpak/exports/share/applications/org.gimp.GIMP.desktop",
+             home.string() + "/.local/share/flatpak/exports/share/applications/org.x.X.desktop",
+             home.string() + "/.local/share/applications/m.desktop",
+             "/var/lib/snapd/desktop/applications/vlc_vlc.desktop", "/opt/tool.desktop"}) {
+        EXPECT_TRUE(describe(app("x.y", "A", entry)).facts.empty()) << entry;
+    }
+    EXPECT_EQ(
+        describe(app("x.y", "Foo", "/usr/share/applications/wine/Programs/Foo.desktop")).facts,
+        std::vector<std::string>{"Installed as part of “Programs”"});
+    // Nothing macOS alone has is an application folder here.
+    for (const std::string& folder : std::vector<std::string>{
+             "/Applications", home.string() + "/Applications", "/System/Applications"}) {
+        const auto standard = AppDescriber::standardApplicationFolders(places);
+        EXPECT_EQ(std::find(standard.begin(), standard.end(), folder), standard.end()) << folder;
+    }
+}
+
+// Makers' folders are looked for in the application data folders here, then the system's,
+// then where applications are installed; never in a macOS folder.
+TEST_F(AppDescriberTest, MakerRootsAreThePlacesHere) {
+    const auto roots = AppDescriber::makerRoots(places);
+    ASSERT_GE(roots.size(), 4U);
+    EXPECT_EQ(std::vector<std::string>(roots.begin(), roots.begin() + 4),
+              (std::vector<std::string>{home.string() + "/.local/share", home.string() + "/.config",
+                                        "/var/lib", "/usr/share/applications"}));
+    EXPECT_EQ(roots.back(), "/opt");
+    for (const auto& root : roots) {
+        EXPECT_EQ(root.find("Library"), std::string::npos) << root;
+        EXPECT_NE(root, "/Applications");
+    }
 }
 
 TEST_F(AppDescriberTest, SameMakerJobsRunningLastOpenedAndSignature) {

@@ -130,6 +130,21 @@ bool containsHelper(const AppDescriber::KnownApp* row) {
     return row != nullptr && row->kind.find("helper") != std::string_view::npos;
 }
 
+// A fixed list of folders named by their macOS places as the folders here, in the list's
+// order: a place without a counterpart here is left out, as nothing is ever found there.
+std::vector<std::string> placesHere(const platform::PlaceMap& places,
+                                    const std::vector<std::string>& macPlaces) {
+    std::vector<std::string> folders;
+    for (const auto& macPlace : macPlaces) {
+        for (auto& place : places.linuxPlaces(macPlace)) {
+            if (std::find(folders.begin(), folders.end(), place) == folders.end()) {
+                folders.push_back(std::move(place));
+            }
+        }
+    }
+    return folders;
+}
+
 } // namespace
 
 const std::array<AppDescriber::KnownApp, 22>& AppDescriber::known() {
@@ -246,22 +261,14 @@ const std::array<AppDescriber::MenuCategory, 21>& AppDescriber::menuCategories()
 
 std::vector<std::string>
 AppDescriber::standardApplicationFolders(const platform::PlaceMap& places) {
-    // The bundle folders themselves stay, since the inventory still reads bundles there; their
-    // places here are where desktop entries lie.
-    std::vector<std::string> folders{"/Applications", PathUtil::join(places.home(), "Applications"),
-                                     "/Applications/Utilities", "/System/Applications",
-                                     "/System/Applications/Utilities"};
-    for (std::string& place : places.folders(folders)) {
-        if (std::find(folders.begin(), folders.end(), place) == folders.end()) {
-            folders.push_back(std::move(place));
-        }
-    }
-    return folders;
+    return placesHere(places, {"/Applications", PathUtil::join(places.home(), "Applications"),
+                               "/Applications/Utilities", "/System/Applications",
+                               "/System/Applications/Utilities"});
 }
 
 std::vector<std::string> AppDescriber::makerRoots(const platform::PlaceMap& places) {
-    return places.folders({PathUtil::join(places.home(), "Library/Application Support"),
-                           "/Library/Application Support", "/Applications"});
+    return placesHere(places, {PathUtil::join(places.home(), "Library/Application Support"),
+                               "/Library/Application Support", "/Applications"});
 }
 
 AppDescription AppDescriber::describe(const InstalledApp& app, const OwnershipGraph& graph,

@@ -47,7 +47,8 @@ public:
     };
     static const std::array<MenuCategory, 21>& menuCategories();
 
-    // The application folders whose bundles get no location line, as they are in `places`.
+    // The application folders whose entries get no location line: the places here of the
+    // fixed list, without the folders that only macOS has.
     static std::vector<std::string> standardApplicationFolders(const platform::PlaceMap& places);
     // Where maker folders are looked for, in order, as they are in `places`.
     static std::vector<std::string> makerRoots(const platform::PlaceMap& places);
