@@ -184,9 +184,12 @@ TEST(NativeCommandAvailability, StandInsOfTheDeveloperToolsCountOnlyOnceTheyAreI
                                              << "\n";
     EXPECT_FALSE(availability(NativeCommandID::pipCachePurge));
 
-    // Here nothing in /usr/bin stands in for the developer tools.
-    EXPECT_FALSE(DeveloperTools::standard().shimFolder.has_value());
-    EXPECT_FALSE(NativeCommandRunner::developerToolsInstalled());
+    // Here nothing in /usr/bin stands in for the developer tools, which are the system's
+    // compiler, and no folder of macOS's is looked at.
+    const auto standard = DeveloperTools::standard();
+    EXPECT_FALSE(standard.shimFolder.has_value());
+    EXPECT_EQ(standard.installedMarkers, std::vector<std::string>{"/usr/bin/cc"});
+    EXPECT_FALSE(standard.selectLink.has_value());
 }
 
 TEST_F(NativeCommandRunnerTest, EstimatesFromDryRunsCacheFoldersAndListings) {

@@ -1,7 +1,6 @@
 #include "OrvaneStorage/NativeCleanup/DeveloperTools.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "Platform/PlaceMap.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -19,10 +18,10 @@ using platform::SystemFiles::exists;
 
 DeveloperTools DeveloperTools::standard() {
     DeveloperTools tools;
-    tools.installedMarkers = platform::PlaceMap::forRunningUser().folders(
-        {"/Library/Developer/CommandLineTools/usr/bin",
-         "/Applications/Xcode.app/Contents/Developer/usr/bin"});
-    tools.selectLink = "/var/db/xcode_select_link";
+    // The developer tools here are the compiler tool chain, installed as packages: the system
+    // C compiler (gcc or clang, as the alternatives choose) is there once they are. Nothing
+    // selects another developer folder, so there is no select link.
+    tools.installedMarkers = {"/usr/bin/cc"};
     return tools;
 }
 

@@ -7,9 +7,11 @@
 namespace orvane {
 
 // Where the platform's developer tools would be, and which programs in the system's own
-// tool folder are only stand-ins that offer to install them while they are missing. This
-// system has no such stand-ins (its /usr/bin/python3 is Python itself), so the standard
-// locations name no stand-in folder; tests name one to put scripted tools there.
+// tool folder are only stand-ins that offer to install them while they are missing. Here the
+// developer tools are the compiler tool chain of the packages (build-essential, gcc, clang),
+// known by the system's C compiler; this system has no stand-ins (its /usr/bin/python3 is
+// Python itself), so the standard locations name no stand-in folder; tests name one to put
+// scripted tools there.
 struct DeveloperTools {
     // The folder of the stand-ins; none here.
     std::optional<std::string> shimFolder;
