@@ -243,6 +243,24 @@ private:
         return std::nullopt;
     }
 
+    // Where the entry at `path` lies now and what lies there, not followed; none when its
+    // folder cannot be reached or the entry is gone (or cannot be read, which statusAt keeps).
+    struct Lying {
+        Place place;
+        struct stat status;
+    };
+    std::optional<Lying> lyingAt(const std::string& path) {
+        auto place = placeOf(path);
+        if (!place) {
+            return std::nullopt;
+        }
+        const auto status = statusAt(path, *place);
+        if (!status) {
+            return std::nullopt;
+        }
+        return Lying{std::move(*place), *status};
+    }
+
     void removeFolder(const Manifest::Entry& entry) {
         if (unreachable_.contains(entry.p)) {
             return; // gone, or kept with its reason
@@ -251,21 +269,17 @@ private:
             closeWorkingFolder();
         }
         folders_.erase(entry.p);
-        const auto place = placeOf(entry.p);
-        if (!place) {
-            return;
-        }
-        const auto found = statusAt(entry.p, *place);
+        const auto found = lyingAt(entry.p);
         if (!found) {
             return;
         }
-        const struct stat& status = *found;
+        const auto& [place, status] = *found;
         const auto checked = plan_.checked.find(entry.p);
         const bool same = checked != plan_.checked.end() && sameObject(status, checked->second);
         // A folder's time moves as its contents go; it goes when it is empty. One that holds
         // what was kept stays without a reason of its own.
         if ((!same ||
-             plan_.entries->unlinkat(place->folderFD, place->name.c_str(), AT_REMOVEDIR) != 0) &&
+             plan_.entries->unlinkat(place.folderFD, place.name.c_str(), AT_REMOVEDIR) != 0) &&
             !holdsKept(entry.p)) {
             keep(entry.p, quoted(entry.p) + " still holds items that were not archived");
         }
@@ -276,15 +290,11 @@ private:
             removeFolder(entry);
             return;
         }
-        const auto place = placeOf(entry.p);
-        if (!place) {
-            return;
-        }
-        const auto found = statusAt(entry.p, *place);
+        const auto found = lyingAt(entry.p);
         if (!found) {
             return;
         }
-        const struct stat& status = *found;
+        const auto& [place, status] = *found;
         const auto checked = plan_.checked.find(entry.p);
         if (checked == plan_.checked.end() || !isObject(checked->second, status)) {
             keepChanged(entry.p);
@@ -296,17 +306,16 @@ private:
             return;
         }
         if (readAgain(object)) {
-            removeAfterLastRead(entry.p, *place, object);
+            removeAfterLastRead(entry.p, place, object);
             return;
         }
         // Held until the name is gone, to read the change time that taking one name of a
         // file with several moves.
         FileDescriptor fd;
         if (status.st_nlink > 1) {
-            fd.reset(
-                ::openat(place->folderFD, place->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            fd.reset(::openat(place.folderFD, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         }
-        if (plan_.entries->unlinkat(place->folderFD, place->name.c_str(), 0) != 0) {
+        if (plan_.entries->unlinkat(place.folderFD, place.name.c_str(), 0) != 0) {
             keep(entry.p, quoted(entry.p) + ": " + platform::errorMessage(errno));
             return;
         }
