@@ -1,5 +1,7 @@
 #include "Platform/ProcessScheduling.hpp"
 
+#include "Platform/DirectoryStream.hpp"
+
 #include <cerrno>
 #include <dirent.h>
 #include <sched.h>
@@ -20,18 +22,17 @@ constexpr int ioprioClassIdle = 3;
 std::vector<pid_t> threadsOf(pid_t pid) {
     std::vector<pid_t> threads;
     const std::string folder = "/proc/" + std::to_string(pid) + "/task";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    const DirectoryStream listing(::opendir(folder.c_str()));
+    if (!listing) {
         return threads;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         char* end = nullptr;
         const long tid = std::strtol(entry->d_name, &end, 10);
         if (end != entry->d_name && *end == '\0' && tid > 0) {
             threads.push_back(static_cast<pid_t>(tid));
         }
     }
-    ::closedir(dir);
     return threads;
 }
 

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/TableDirectoryStream.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -103,16 +104,11 @@ std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& 
 
     // The listing is read whole and closed before anything in it is removed.
     std::vector<std::string> names;
-    if (const int listingFD = calls_->dup(folder.get()); listingFD >= 0) {
-        if (DIR* listing = calls_->fdopendir(listingFD)) {
-            while (const struct dirent* entry = calls_->readdir(listing)) {
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                    names.emplace_back(entry->d_name);
-                }
+    if (const platform::TableDirectoryStream listing(*calls_, calls_->dup(folder.get())); listing) {
+        while (const struct dirent* entry = calls_->readdir(listing.get())) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names.emplace_back(entry->d_name);
             }
-            calls_->closedir(listing);
-        } else {
-            calls_->close(listingFD);
         }
     }
 

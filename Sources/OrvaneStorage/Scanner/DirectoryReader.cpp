@@ -3,6 +3,7 @@
 #include "Platform/FileAttributes.hpp"
 #include "Platform/FileSystemType.hpp"
 #include "Platform/InodeFlags.hpp"
+#include "Platform/TableDirectoryStream.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,20 +67,6 @@ bool looksSparse(const RawEntry& entry) {
 bool isFallbackError(int error) {
     return error == EINVAL || error == ENOTTY || error == ENOTSUP;
 }
-
-// Closes a directory stream through the table that opened it.
-class StreamCloser {
-public:
-    StreamCloser(const platform::SystemCalls& calls, DIR* stream)
-        : calls_(calls), stream_(stream) {}
-    StreamCloser(const StreamCloser&) = delete;
-    StreamCloser& operator=(const StreamCloser&) = delete;
-    ~StreamCloser() { calls_.closedir(stream_); }
-
-private:
-    const platform::SystemCalls& calls_;
-    DIR* stream_;
-};
 
 } // namespace
 
@@ -277,21 +264,14 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
 
 int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
                                     const PartTaker& takePart, std::size_t& parts) const {
-    const int copy = calls_.dup(fd);
-    if (copy < 0) {
+    const platform::TableDirectoryStream stream(calls_, calls_.dup(fd));
+    if (!stream) {
         return errno;
     }
-    DIR* stream = calls_.fdopendir(copy);
-    if (stream == nullptr) {
-        const int error = errno;
-        calls_.close(copy);
-        return error;
-    }
-    const StreamCloser closer(calls_, stream); // closes the copy too
-    calls_.rewinddir(stream);
+    calls_.rewinddir(stream.get());
     for (;;) {
         errno = 0;
-        const struct dirent* record = calls_.readdir(stream);
+        const struct dirent* record = calls_.readdir(stream.get());
         if (record == nullptr) {
             return errno;
         }

@@ -7,8 +7,10 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/PlaceMap.hpp"
 #include "Platform/SwapTable.hpp"
+#include "Platform/SystemCalls.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/SystemManagedNames.hpp"
+#include "Platform/TableDirectoryStream.hpp"
 #include "Platform/UnchangeableFlag.hpp"
 
 #include <algorithm>
@@ -241,6 +243,7 @@ Measured measure(std::string_view path, std::int64_t& budget,
         return {allocatedBytes(status), 1};
     }
     const dev_t device = status.st_dev;
+    const auto& calls = *platform::SystemCalls::shared();
     Measured measured{allocatedBytes(status), 0};
     std::vector<std::string> pending = {top};
     while (!pending.empty()) {
@@ -254,15 +257,10 @@ Measured measure(std::string_view path, std::int64_t& budget,
         if (!fd) {
             continue;
         }
-        const int streamFD = ::dup(fd.get());
-        DIR* opened = streamFD < 0 ? nullptr : ::fdopendir(streamFD);
-        if (opened == nullptr) {
-            if (streamFD >= 0) {
-                ::close(streamFD);
-            }
+        const platform::TableDirectoryStream stream(calls, calls.dup(fd.get()));
+        if (!stream) {
             continue;
         }
-        const DirectoryStream stream(opened);
         while (const dirent* entry = ::readdir(stream.get())) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") {

@@ -1,6 +1,7 @@
 #include "Platform/Internal/InotifyWatchTable.hpp"
 
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/TableDirectoryStream.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -43,12 +44,12 @@ std::vector<std::string> InotifyWatchTable::subfolders(const std::string& folder
     if (!fd || calls_->fstat(fd.get(), &own) != 0) {
         return names;
     }
-    DIR* const stream = calls_->fdopendir(fd.get());
-    if (stream == nullptr) {
+    const int dirFD = fd.get();
+    const TableDirectoryStream stream(*calls_, fd.release());
+    if (!stream) {
         return names;
     }
-    const int dirFD = fd.release(); // now owned by the stream
-    while (const dirent* entry = calls_->readdir(stream)) {
+    while (const dirent* entry = calls_->readdir(stream.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -63,7 +64,6 @@ std::vector<std::string> InotifyWatchTable::subfolders(const std::string& folder
             names.push_back(name);
         }
     }
-    calls_->closedir(stream);
     return names;
 }
 
