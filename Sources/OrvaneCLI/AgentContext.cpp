@@ -8,6 +8,7 @@
 #include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Index/IndexFileRepair.hpp"
@@ -116,8 +117,10 @@ void AgentContext::settleQuarantine() const {
     }
     const auto work = ZrkArchive::ArchiveWorkRegister(paths.root).sweep();
     if (work.removed > 0) {
-        printProgress("Removed " + std::to_string(work.removed) +
-                      " unfinished archive file(s) that a stopped run left behind.");
+        printProgress("Removed " +
+                      Format::counted(static_cast<std::uint64_t>(work.removed),
+                                      "unfinished archive file", "unfinished archive files") +
+                      " that a stopped run left behind.");
     }
     for (const auto& kept : work.kept) {
         printProgress("kestrin: " + kept.sentence());

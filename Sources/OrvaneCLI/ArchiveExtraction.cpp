@@ -6,6 +6,7 @@
 #include "OrvaneCLI/PathArguments.hpp"
 #include "OrvaneCore/JSON/PathText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchivePlacing.hpp"
 #include "OrvaneStorage/Archive/QuarantineDisplacer.hpp"
@@ -98,7 +99,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
          .outcome = result.problems.empty() ? AuditOutcome::succeeded : AuditOutcome::failed,
          .detail = "cli, " +
                    (chosen.empty() ? std::string("everything")
-                                   : std::to_string(chosen.size()) + " item(s)") +
+                                   : Format::counted(chosen.size(), "item", "items")) +
                    ", archive deleted: " + (result.archiveDeleted ? "true" : "false")});
     printJSON(JSONValue::object({
         {"placed", PathText::json(result.placed)},

@@ -211,7 +211,7 @@ TEST_F(AppProgram, ArchivesTheItemWhoseNameIsInNoCharacterSetAndNotItsLookAlike)
                                              QStringLiteral(KESTRIN_APP_EXECUTABLE)});
     ASSERT_TRUE(second.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item(s)"))
+    ASSERT_TRUE(waitForLine(first, firstErrors, "archiving 1 item\n"))
         << firstErrors.toStdString();
 
     const auto archived = [&] {

@@ -64,7 +64,7 @@ TEST_F(ArchiveLeftoversTest, TheStartUpRecoveryOfACommandRemovesWhatKilledRunsLe
     EXPECT_EQ(status.status, 0) << status.out << status.err;
     EXPECT_TRUE(workItems(documents).empty());
     EXPECT_TRUE(workItems(shelf).empty());
-    EXPECT_NE(status.err.find("Removed 2 unfinished archive file(s) that a stopped run left "
+    EXPECT_NE(status.err.find("Removed 2 unfinished archive files that a stopped run left "
                               "behind."),
               std::string::npos)
         << status.err;

@@ -32,8 +32,8 @@ std::string idText(const JSONValue& item) {
     return std::to_string(static_cast<long>(*item["id"]->numberValue()));
 }
 
-const std::string completedLine = "kestrin: 1 interrupted move(s) into the quarantine had "
-                                  "completed; the item(s) are in the quarantine and can be "
+const std::string completedLine = "kestrin: 1 interrupted move into the quarantine had "
+                                  "completed; the item is in the quarantine and can be "
                                   "restored.\n";
 
 // Killed after its rename and before its journal's final write, a move leaves the folder in
@@ -106,8 +106,8 @@ TEST(AnInterruptedPurge, StaysListedUntilTheNextEmptyingFinishesIt) {
     });
 
     const auto listed = session.run({"quarantine", "list"});
-    EXPECT_NE(listed.err.find("kestrin: 1 item(s) in the quarantine are only partly deleted; "
-                              "quarantine empty --confirm finishes deleting them.\n"),
+    EXPECT_NE(listed.err.find("kestrin: 1 item in the quarantine is only partly deleted; "
+                              "quarantine empty --confirm finishes deleting it.\n"),
               std::string::npos)
         << listed.err;
     ASSERT_EQ(listed.json()["items"]->arrayValue()->size(), 1u) << listed.out;

@@ -105,7 +105,7 @@ TEST(CapabilityProbe, RowsOfAFixtureMachine) {
     EXPECT_EQ(
         CapabilityProbe::probe(true, std::nullopt, root.path(), "/root")[CapabilityID::thermalState]
             .detail,
-        thermalState + " Also read: 1 temperature sensor(s) of the kernel's industrial-I/O "
+        thermalState + " Also read: 1 temperature sensor of the kernel's industrial-I/O "
                        "devices (temperature).");
     EXPECT_EQ(CapabilityProbe::probe(false, std::nullopt, root.path(),
                                      "/root")[CapabilityID::thermalState]

@@ -15,6 +15,7 @@
 #include "OrvaneApp/Model/SystemHelper/HelperPrograms.hpp"
 #include "OrvaneApp/Views/Revealer.hpp"
 #include "OrvaneCore/Application/InstanceSocket.hpp"
+#include "OrvaneCore/Text/Format.hpp"
 
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -254,8 +255,8 @@ void KestrinApplication::handle(const LaunchRequest& incoming) {
     }
     if (!handOff.pathsToArchive.empty()) {
         if (archives_.archive(handOff.pathsToArchive)) {
-            std::fprintf(stderr, "kestrin-app: archiving %zu item(s)\n",
-                         handOff.pathsToArchive.size());
+            std::fprintf(stderr, "kestrin-app: archiving %s\n",
+                         Format::counted(handOff.pathsToArchive.size(), "item", "items").c_str());
         } else {
             std::fprintf(stderr, "kestrin-app: nothing archived: %s\n",
                          model_.jobs().archiveJob().message.value_or("").c_str());

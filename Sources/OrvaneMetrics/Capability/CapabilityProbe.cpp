@@ -1,5 +1,6 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 
+#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneMetrics/Battery/BatterySampler.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
@@ -175,9 +176,9 @@ std::string industrialIOSensors(const ThermalSnapshot& thermal) {
     if (names.empty()) {
         return {};
     }
-    return " Also read: " + std::to_string(names.size()) +
-           " temperature sensor(s) of the kernel's industrial-I/O devices (" + joined(names, ", ") +
-           ").";
+    return " Also read: " +
+           Format::counted(names.size(), "temperature sensor", "temperature sensors") +
+           " of the kernel's industrial-I/O devices (" + joined(names, ", ") + ").";
 }
 
 // Temperatures, fans and the thermal state; the battery's own gauge before the sensors.
@@ -232,8 +233,7 @@ Rows chargeLimitRows(const std::optional<ChargeLimitStatus>& chargeLimit,
                      const HardwareInfo& hardware, const fs::path& root) {
     const std::string rootText = root == "/" ? std::string() : root.string();
     const ChargeLimitStatus status =
-        chargeLimit ? *chargeLimit
-                    : ChargeLimitDetector::detect(hardware, std::nullopt, rootText);
+        chargeLimit ? *chargeLimit : ChargeLimitDetector::detect(hardware, std::nullopt, rootText);
     return {
         row(ID::chargeLimitNative, status.native.level, Provenance::publicAPI,
             status.native.detail),

@@ -53,7 +53,8 @@ bool junkReachesThreshold(const SureJunk& junk, double notifyWhenJunkGB);
 
 // "<bytes> can be freed"; a negative total shows as zero.
 std::string junkNotificationTitle(const SureJunk& junk);
-// "<n> item(s) Kestrin is sure about are ready to review. Nothing is removed until you confirm."
+// "<n> item" ("items" unless n is 1) " Kestrin is sure about are ready to review. Nothing is
+// removed until you confirm."
 std::string junkNotificationBody(const SureJunk& junk);
 
 } // namespace orvane::HousekeepingRules
