@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/ChildProcess.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
-#include "Support/TestBusConfiguration.hpp"
+#include "Support/TestSystemBus.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -26,52 +26,15 @@ namespace orvane::testing {
 // PrepareForSleep when told to. `address()` goes into DBUS_SYSTEM_BUS_ADDRESS.
 class FakeLogind {
 public:
-    FakeLogind() {
-        const auto socket = folder.path() / "bus";
-        platform::LaunchOptions options;
-        options.standardOutput = platform::Redirection::nullDevice();
-        options.standardError = platform::Redirection::nullDevice();
-        const auto configuration =
-            writeTestBusConfiguration(folder.path(), "unix:path=" + socket.string());
-        bus_.emplace(
-            "/usr/bin/dbus-daemon",
-            std::vector<std::string>{"--nofork", "--config-file=" + configuration.string()},
-            options);
-        address_ = "unix:path=" + socket.string();
-        for (int attempt = 0; attempt < 500 && !std::filesystem::exists(socket); ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        context_ = g_main_context_new();
-        loop_ = g_main_loop_new(context_, FALSE);
-        std::promise<bool> ready;
-        auto started = ready.get_future();
-        thread_ = std::thread([this, &ready] { serve(ready); });
-        ready_ = started.get();
-    }
-
-    ~FakeLogind() {
-        g_main_loop_quit(loop_);
-        thread_.join();
-        if (connection_ != nullptr) {
-            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-            g_object_unref(connection_);
-        }
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-        for (const int lock : locks_) {
-            ::close(lock);
-        }
-    }
-
-    bool ready() const { return ready_; }
-    const std::string& address() const { return address_; }
+    bool ready() const { return service_.ready(); }
+    const std::string& address() const { return bus_.address(); }
     int inhibitions() const { return inhibitions_; }
 
     // Whether every lock handed out has been given back.
     bool released() {
         std::lock_guard guard(mutex_);
-        for (const int lock : locks_) {
-            pollfd watched{lock, POLLIN, 0};
+        for (const auto& lock : locks_) {
+            pollfd watched{lock.get(), POLLIN, 0};
             if (::poll(&watched, 1, 0) != 1 || (watched.revents & POLLHUP) == 0) {
                 return false;
             }
@@ -92,54 +55,28 @@ public:
     }
 
     void prepareForSleep(bool sleeping) {
-        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/login1",
+        g_dbus_connection_emit_signal(service_.connection(), nullptr, "/org/freedesktop/login1",
                                       "org.freedesktop.login1.Manager", "PrepareForSleep",
                                       g_variant_new("(b)", sleeping), nullptr);
-        g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+        g_dbus_connection_flush_sync(service_.connection(), nullptr, nullptr);
     }
 
 private:
-    void serve(std::promise<bool>& ready) {
-        g_main_context_push_thread_default(context_);
-        // The bus's socket exists from its bind, a moment before the bus listens on it.
-        for (int attempt = 0; attempt < 500 && connection_ == nullptr; ++attempt) {
-            if (attempt > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            connection_ = g_dbus_connection_new_for_address_sync(
-                address_.c_str(),
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, nullptr);
-        }
-        bool registered = false;
-        if (connection_ != nullptr) {
-            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-                "<node><interface name='org.freedesktop.login1.Manager'>"
-                "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' "
-                "direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
-                "<arg type='h' direction='out'/></method>"
-                "<signal name='PrepareForSleep'><arg type='b'/></signal>"
-                "</interface></node>",
-                nullptr);
-            static const GDBusInterfaceVTable table{&FakeLogind::onCall, nullptr, nullptr, {}};
-            registered = g_dbus_connection_register_object(connection_, "/org/freedesktop/login1",
-                                                           node->interfaces[0], &table, this,
-                                                           nullptr, nullptr) != 0;
-            g_dbus_node_info_unref(node);
-            GVariant* owned = g_dbus_connection_call_sync(
-                connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                "org.freedesktop.DBus", "RequestName",
-                g_variant_new("(su)", "org.freedesktop.login1", 0u), nullptr,
-                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            registered = registered && owned != nullptr;
-            if (owned != nullptr) {
-                g_variant_unref(owned);
-            }
-        }
-        ready.set_value(registered);
-        g_main_loop_run(loop_);
-        g_main_context_pop_thread_default(context_);
+    bool registerObjects(GDBusConnection* connection) {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.login1.Manager'>"
+            "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' "
+            "direction='in'/><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='h' direction='out'/></method>"
+            "<signal name='PrepareForSleep'><arg type='b'/></signal>"
+            "</interface></node>",
+            nullptr);
+        static const GDBusInterfaceVTable table{&FakeLogind::onCall, nullptr, nullptr, {}};
+        const bool registered = g_dbus_connection_register_object(
+                                    connection, "/org/freedesktop/login1", node->interfaces[0],
+                                    &table, this, nullptr, nullptr) != 0;
+        g_dbus_node_info_unref(node);
+        return registered && TestSystemBus::ownName(connection, "org.freedesktop.login1");
     }
 
     static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -154,7 +91,7 @@ private:
         }
         {
             std::lock_guard guard(self->mutex_);
-            self->locks_.push_back(ends[0]);
+            self->locks_.emplace_back(ends[0]);
         }
         // Counted before the reply, so a caller that has its lock also sees the count.
         ++self->inhibitions_;
@@ -165,16 +102,12 @@ private:
     }
 
     TemporaryFolder folder;
-    std::optional<platform::ChildProcess> bus_;
-    std::string address_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    GDBusConnection* connection_ = nullptr;
-    std::thread thread_;
-    bool ready_ = false;
+    TestSystemBus bus_{folder.path() / "bus", folder.path()};
     std::atomic<int> inhibitions_{0};
     std::mutex mutex_;
-    std::vector<int> locks_;
+    std::vector<platform::FileDescriptor> locks_;
+    StandInService service_{
+        bus_, [this](GDBusConnection* connection) { return registerObjects(connection); }};
 };
 
 } // namespace orvane::testing

@@ -1,16 +1,12 @@
 #pragma once
 
-#include "Platform/ChildProcess.hpp"
-#include "Support/TestBusConfiguration.hpp"
+#include "Support/TestSystemBus.hpp"
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <gio/gio.h>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::testing {
@@ -29,37 +25,12 @@ public:
         unsigned end = 100;
     };
 
-    explicit SystemServicesStandIn(const std::filesystem::path& socket) : socket_(socket) {
-        std::filesystem::create_directories(socket.parent_path());
-        platform::LaunchOptions options;
-        options.standardOutput = platform::Redirection::nullDevice();
-        options.standardError = platform::Redirection::nullDevice();
-        configurationFolder_ = socket.parent_path() / "bus-configuration";
-        std::filesystem::create_directories(configurationFolder_);
-        const auto configuration =
-            writeTestBusConfiguration(configurationFolder_, "unix:path=" + socket.string());
-        bus_.emplace(
-            "/usr/bin/dbus-daemon",
-            std::vector<std::string>{"--nofork", "--config-file=" + configuration.string()},
-            options);
-        context_ = g_main_context_new();
-        loop_ = g_main_loop_new(context_, FALSE);
-        std::promise<bool> ready;
-        auto started = ready.get_future();
-        thread_ = std::thread([this, &ready] { serve(ready); });
-        ready_ = started.get();
-    }
+    explicit SystemServicesStandIn(const std::filesystem::path& socket)
+        : socket_(socket),
+          configurationFolder_(madeFolder(socket.parent_path() / "bus-configuration")),
+          bus_(socket, configurationFolder_) {}
 
     ~SystemServicesStandIn() {
-        g_main_loop_quit(loop_);
-        thread_.join();
-        if (connection_ != nullptr) {
-            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-            g_object_unref(connection_);
-        }
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-        bus_.reset();
         std::error_code ignored;
         std::filesystem::remove(socket_, ignored);
         std::filesystem::remove_all(configurationFolder_, ignored);
@@ -68,7 +39,7 @@ public:
     SystemServicesStandIn(const SystemServicesStandIn&) = delete;
     SystemServicesStandIn& operator=(const SystemServicesStandIn&) = delete;
 
-    bool ready() const { return ready_; }
+    bool ready() const { return service_.ready(); }
 
     void setUnit(std::optional<std::string> fileState, std::optional<std::string> activeState) {
         std::lock_guard guard(mutex_);
@@ -84,26 +55,12 @@ private:
     static constexpr const char* unitPath = "/org/freedesktop/systemd1/unit/tlp_2eservice";
     static constexpr const char* batteryPath = "/org/freedesktop/UPower/devices/battery_BAT0";
 
-    void serve(std::promise<bool>& ready) {
-        g_main_context_push_thread_default(context_);
-        // The bus's socket exists from its bind, a moment before the bus listens on it.
-        const auto address = "unix:path=" + socket_.string();
-        for (int attempt = 0; attempt < 500 && connection_ == nullptr; ++attempt) {
-            if (attempt > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            connection_ = g_dbus_connection_new_for_address_sync(
-                address.c_str(),
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, nullptr);
-        }
-        ready.set_value(connection_ != nullptr && registerAll());
-        g_main_loop_run(loop_);
-        g_main_context_pop_thread_default(context_);
+    static std::filesystem::path madeFolder(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        return folder;
     }
 
-    bool registerAll() {
+    bool registerObjects(GDBusConnection* connection) {
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
             "<node>"
             "<interface name='org.freedesktop.systemd1.Manager'>"
@@ -135,19 +92,12 @@ private:
         bool registered = true;
         for (const auto& [path, interface] : objects) {
             registered = registered && g_dbus_connection_register_object(
-                                           connection_, path, node->interfaces[interface], &table,
+                                           connection, path, node->interfaces[interface], &table,
                                            this, nullptr, nullptr) != 0;
         }
         g_dbus_node_info_unref(node);
         for (const char* name : {"org.freedesktop.systemd1", "org.freedesktop.UPower"}) {
-            GVariant* owned = g_dbus_connection_call_sync(
-                connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 0u), nullptr,
-                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            registered = registered && owned != nullptr;
-            if (owned != nullptr) {
-                g_variant_unref(owned);
-            }
+            registered = registered && TestSystemBus::ownName(connection, name);
         }
         return registered;
     }
@@ -210,16 +160,13 @@ private:
 
     std::filesystem::path socket_;
     std::filesystem::path configurationFolder_;
-    std::optional<platform::ChildProcess> bus_;
-    GMainContext* context_ = nullptr;
-    GMainLoop* loop_ = nullptr;
-    GDBusConnection* connection_ = nullptr;
-    std::thread thread_;
-    bool ready_ = false;
+    TestSystemBus bus_;
     std::mutex mutex_;
     std::optional<std::string> fileState_;
     std::optional<std::string> activeState_;
     std::optional<Threshold> threshold_;
+    StandInService service_{
+        bus_, [this](GDBusConnection* connection) { return registerObjects(connection); }};
 };
 
 } // namespace orvane::testing
