@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
@@ -94,7 +94,7 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
               "Asking Editor to quit before it is removed\u2026");
     EXPECT_EQ(model().actionGate().activity(), "Asking Editor to quit before it is removed");
     EXPECT_TRUE(model().apps().quittingApps().contains(app.path));
-    EXPECT_TRUE(model().cleanup().removingPaths().contains(app.path));
+    EXPECT_TRUE(model().removals().removingPaths().contains(app.path));
 
     ASSERT_TRUE(ends(*instance)) << "asked to quit, it quits";
     wait(AppModel::quitCheckPause.count() / 1000.0);
@@ -108,7 +108,7 @@ TEST_F(AppRemoval, QuitsOnlyTheInstanceRunningFromTheRemovedCopyThenMovesIt) {
     EXPECT_TRUE(appsOutcome()->starts_with("Editor and its data: 2 items moved")) << *appsOutcome();
     EXPECT_TRUE(other->isRunning()) << "another copy is never touched";
     EXPECT_TRUE(std::filesystem::exists(otherCopy.path));
-    EXPECT_TRUE(model().cleanup().removingPaths().empty());
+    EXPECT_TRUE(model().removals().removingPaths().empty());
 }
 
 TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
@@ -122,7 +122,7 @@ TEST_F(AppRemoval, AnAppThatDoesNotQuitStaysUntilItIsForced) {
     ASSERT_TRUE(model().apps().appWouldNotQuit());
     EXPECT_EQ(model().apps().appWouldNotQuit()->app, app);
     EXPECT_EQ(model().apps().appWouldNotQuit()->dataPaths, std::vector<std::string>{data()});
-    EXPECT_FALSE(model().cleanup().removingPaths().contains(app.path));
+    EXPECT_FALSE(model().removals().removingPaths().contains(app.path));
     EXPECT_TRUE(instance->isRunning());
     EXPECT_TRUE(std::filesystem::exists(app.path));
 
@@ -147,7 +147,7 @@ TEST_F(AppRemoval, ARefusedFolderIsNotQuitNorMoved) {
     model().removeApp(app, {}, true);
     EXPECT_FALSE(instance->waitUntil(std::chrono::steady_clock::now() + 300ms));
     EXPECT_TRUE(appsOutcome()->starts_with("Refused " + app.path + ": "));
-    EXPECT_TRUE(model().cleanup().rowProblems().contains(app.path));
+    EXPECT_TRUE(model().removals().rowProblems().contains(app.path));
     EXPECT_TRUE(model().apps().quittingApps().empty());
     wait(20);
     EXPECT_TRUE(instance->isRunning());
@@ -336,13 +336,13 @@ TEST_F(FlatpakRemoval, FlatpakUninstallsItThenItsDataGoes) {
     const InstalledApp app = flatpak(true);
     model().removeApp(app, {data()}, false);
     EXPECT_EQ(model().outcomes().lastActionMessage(), "Uninstalling Flat with flatpak\u2026");
-    EXPECT_TRUE(model().cleanup().removingPaths().contains(app.path));
+    EXPECT_TRUE(model().removals().removingPaths().contains(app.path));
     finish();
     EXPECT_EQ(runs, (std::vector<std::string>{"flatpak", "uninstall", "--user", "--noninteractive",
                                               "org.example.Flat"}));
     EXPECT_FALSE(std::filesystem::exists(data()));
     EXPECT_TRUE(std::filesystem::exists(app.path)) << "flatpak itself removes its export";
-    EXPECT_FALSE(model().cleanup().removingPaths().contains(app.path));
+    EXPECT_FALSE(model().removals().removingPaths().contains(app.path));
 }
 
 TEST_F(FlatpakRemoval, AFailedUninstallRemovesNothingAndSaysWhy) {
@@ -366,7 +366,7 @@ TEST_F(FlatpakRemoval, AFailedUninstallRemovesNothingAndSaysWhy) {
         EXPECT_TRUE(std::filesystem::exists(data()));
         ASSERT_TRUE(appsOutcome());
         EXPECT_NE(appsOutcome()->find(c.why), std::string::npos) << *appsOutcome();
-        EXPECT_TRUE(model().cleanup().rowProblems().contains(app.path));
+        EXPECT_TRUE(model().removals().rowProblems().contains(app.path));
     }
 }
 

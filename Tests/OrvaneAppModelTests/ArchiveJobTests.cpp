@@ -1,5 +1,5 @@
 #include "ArchiveModelSupport.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 
@@ -123,7 +123,7 @@ TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {
     EXPECT_TRUE(job().message->starts_with("outside: ")) << *job().message;
     ASSERT_EQ(job().details.size(), 1u);
     EXPECT_TRUE(job().details[0].starts_with("missing: ")) << job().details[0];
-    EXPECT_FALSE(model().cleanup().rowProblems().contains(outside));
+    EXPECT_FALSE(model().removals().rowProblems().contains(outside));
     EXPECT_TRUE(audit("archive").empty());
 
     jobs().archive({docs});
@@ -133,7 +133,7 @@ TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {
     jobs().archive({other, outside});
     EXPECT_EQ(job().message, "Archiving has to wait: the previous archive is still being written.");
     EXPECT_EQ(job().count, 1);
-    EXPECT_FALSE(model().cleanup().rowProblems().contains(outside));
+    EXPECT_FALSE(model().removals().rowProblems().contains(outside));
     finish();
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_FALSE(std::filesystem::exists(docs));
@@ -160,7 +160,7 @@ TEST_F(ArchiveJob, MixedRequestsLeadWithRefusalsAndAStopSkipsTheRest) {
     std::filesystem::create_directories(outside);
     openedModel();
     jobs().archive({outside, first, second});
-    EXPECT_TRUE(model().cleanup().rowProblems().at(outside).starts_with("Not archived: "));
+    EXPECT_TRUE(model().removals().rowProblems().at(outside).starts_with("Not archived: "));
     EXPECT_EQ(job().count, 2);
     jobs().stopArchiving();
     EXPECT_TRUE(job().stopping);
@@ -189,7 +189,7 @@ TEST_F(ArchiveJob, AHeldFileRecordsItsHolderAndAQuitArchivesTheItemAgain) {
     ASSERT_EQ(holders.size(), 1u);
     EXPECT_EQ(holders[0].pids, std::vector<pid_t>{holder.pid()});
     EXPECT_EQ(job().blockerIdentities.at(docs).at(holder.pid()).pid, holder.pid());
-    EXPECT_TRUE(model().cleanup().rowProblems().at(docs).starts_with("Not archived: "));
+    EXPECT_TRUE(model().removals().rowProblems().at(docs).starts_with("Not archived: "));
     EXPECT_EQ(job().message, "Nothing was archived; everything is as it was.");
     EXPECT_EQ(audit("archive").back().outcome, AuditOutcome::failed);
 
@@ -205,7 +205,7 @@ TEST_F(ArchiveJob, AHeldFileRecordsItsHolderAndAQuitArchivesTheItemAgain) {
     finish();
     EXPECT_FALSE(job().quitting.contains(docs));
     EXPECT_FALSE(job().blockers.contains(docs));
-    EXPECT_FALSE(model().cleanup().rowProblems().contains(docs));
+    EXPECT_FALSE(model().removals().rowProblems().contains(docs));
     EXPECT_EQ(audit("quit-for-archive").back().outcome, AuditOutcome::succeeded);
     EXPECT_FALSE(std::filesystem::exists(docs));
     EXPECT_TRUE(std::filesystem::exists(docs + ".zrk"));
@@ -221,7 +221,7 @@ TEST_F(ArchiveJob, AHolderThatIgnoresTheRequestNeedsForceAndThenGoes) {
     const auto name = job().blockers.at(docs)[0].name;
 
     jobs().quitBlockers(docs, false);
-    EXPECT_EQ(model().cleanup().rowProblems().at(docs),
+    EXPECT_EQ(model().removals().rowProblems().at(docs),
               "Not archived yet: waiting for " + name + " to quit…");
     jobs().quitBlockers(docs, true); // one wait per item: ignored
     EXPECT_TRUE(audit("force-quit-for-archive").empty());
@@ -230,7 +230,7 @@ TEST_F(ArchiveJob, AHolderThatIgnoresTheRequestNeedsForceAndThenGoes) {
     fixture.clock.advance(0.2);
     EXPECT_FALSE(job().quitting.contains(docs));
     EXPECT_TRUE(holder.running());
-    EXPECT_EQ(model().cleanup().rowProblems().at(docs),
+    EXPECT_EQ(model().removals().rowProblems().at(docs),
               "Not archived: " + name +
                   " did not quit. Force quit stops it without asking; unsaved work in it is lost.");
     EXPECT_TRUE(job().forceNeeded.contains(docs));

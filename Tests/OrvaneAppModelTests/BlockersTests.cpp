@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
@@ -125,7 +125,7 @@ protected:
     std::vector<RunningProcess> blockersOf(const CleanupProposal& made) {
         std::vector<RunningProcess> found;
         bool answered = false;
-        fixture.model().cleanup().blockers(made, [&](std::vector<RunningProcess> processes) {
+        fixture.model().removals().blockers(made, [&](std::vector<RunningProcess> processes) {
             found = std::move(processes);
             answered = true;
         });
@@ -234,13 +234,13 @@ TEST_F(BlockersTest, AFirstPressAsksASecondPressOnTheSameProcessEndsIt) {
     ASSERT_EQ(found.size(), 1u);
     auto& model = fixture.model();
 
-    model.cleanup().stopProcess(found[0]);
+    model.removals().stopProcess(found[0]);
     EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked " + name + " to stop.");
-    EXPECT_TRUE(model.cleanup().stopRequested().contains(stubborn->pid()));
+    EXPECT_TRUE(model.removals().stopRequested().contains(stubborn->pid()));
     EXPECT_FALSE(stubborn->child().waitUntil(std::chrono::steady_clock::now() +
                                              std::chrono::milliseconds(100)));
 
-    model.cleanup().stopProcess(found[0]);
+    model.removals().stopProcess(found[0]);
     EXPECT_EQ(model.outcomes().lastActionMessage(), "Ended " + name + " at once.");
     stubborn->child().wait();
     EXPECT_EQ(stubborn->child().termination(), platform::Termination::signalled(SIGKILL));
@@ -252,10 +252,10 @@ TEST_F(BlockersTest, AFirstPressAsksASecondPressOnTheSameProcessEndsIt) {
 
     // Two seconds after the presses the screen looks again, and the ended process leaves no
     // mark that would force whatever takes its pid next.
-    EXPECT_EQ(model.cleanup().blockerCheck(), 0);
+    EXPECT_EQ(model.removals().blockerCheck(), 0);
     fixture.clock.advance(2);
-    EXPECT_EQ(model.cleanup().blockerCheck(), 2);
-    EXPECT_FALSE(model.cleanup().stopRequested().contains(stubborn->pid()));
+    EXPECT_EQ(model.removals().blockerCheck(), 2);
+    EXPECT_FALSE(model.removals().stopRequested().contains(stubborn->pid()));
 }
 
 // A running application named by the proposal is asked to quit as the desktop asks it, where
@@ -282,14 +282,14 @@ TEST_F(BlockersTest, AnApplicationThatTakesTheDesktopsRequestIsAskedSo) {
     const auto found = blockersOf(proposal(std::nullopt, {"Editor"}));
     ASSERT_EQ(found.size(), 1u);
 
-    model.cleanup().stopProcess(found[0]);
+    model.removals().stopProcess(found[0]);
     EXPECT_EQ(asked, std::vector<std::string>{"org.example.Editor"});
     EXPECT_EQ(model.outcomes().lastActionMessage(), "Asked Editor to stop.");
     EXPECT_FALSE(
         app->child().waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)))
         << "the application quits by itself";
 
-    model.cleanup().stopProcess(found[0]);
+    model.removals().stopProcess(found[0]);
     EXPECT_EQ(asked.size(), 1u) << "forcing asks no more";
     app->child().wait();
     EXPECT_EQ(app->child().termination(), platform::Termination::signalled(SIGKILL));
@@ -299,7 +299,7 @@ TEST_F(BlockersTest, APlainProgramGetsSigtermOnTheFirstPress) {
     const auto polite = start({.holdsOpen = cache / "file.bin"});
     const auto found = blockersOf(proposal());
     ASSERT_EQ(found.size(), 1u);
-    fixture.model().cleanup().stopProcess(found[0]);
+    fixture.model().removals().stopProcess(found[0]);
     polite->child().wait();
     EXPECT_EQ(polite->child().termination(), platform::Termination::signalled(SIGTERM));
     EXPECT_EQ(auditRows(), (std::vector<std::string>{"process-stop|succeeded|" + name + " (pid " +
@@ -310,12 +310,12 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
     auto& model = fixture.model();
     // Pid 0, pid 1 and this program are never signalled, and nothing is said or recorded.
     for (const pid_t pid : {0, 1, static_cast<pid_t>(::getpid())}) {
-        model.cleanup().stopProcess(
+        model.removals().stopProcess(
             RunningProcess{pid, "init", "/sbin/init", std::nullopt, std::nullopt});
     }
     EXPECT_EQ(model.outcomes().lastActionMessage(), std::nullopt);
     EXPECT_TRUE(auditRows().empty());
-    EXPECT_TRUE(model.cleanup().stopRequested().empty());
+    EXPECT_TRUE(model.removals().stopRequested().empty());
 
     const std::string failure = name + " could not be stopped (it may belong to another user or "
                                        "to the system).";
@@ -324,11 +324,11 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         const auto foreign = start({.asUser = "65534"});
         const auto found = blockersOf(proposal(std::nullopt, {name}));
         ASSERT_EQ(found.size(), 1u);
-        model.cleanup().stopProcess(found[0]);
+        model.removals().stopProcess(found[0]);
         EXPECT_EQ(model.outcomes().lastActionMessage(), failure);
         EXPECT_FALSE(foreign->child().waitUntil(std::chrono::steady_clock::now() +
                                                 std::chrono::milliseconds(100)));
-        EXPECT_TRUE(model.cleanup().stopRequested().contains(foreign->pid()));
+        EXPECT_TRUE(model.removals().stopRequested().contains(foreign->pid()));
     }
 
     // A process that ended after it was found is gone: it says so, and leaves no mark.
@@ -339,9 +339,9 @@ TEST_F(BlockersTest, ProcessesThatCannotBeStoppedSayWhy) {
         ASSERT_EQ(found.size(), 1u);
         ended = found[0];
     }
-    model.cleanup().stopProcess(ended);
+    model.removals().stopProcess(ended);
     EXPECT_EQ(model.outcomes().lastActionMessage(), name + " has already ended.");
-    EXPECT_FALSE(model.cleanup().stopRequested().contains(ended.pid));
+    EXPECT_FALSE(model.removals().stopRequested().contains(ended.pid));
     EXPECT_EQ(auditRows().back(), "process-stop|failed|" + name + " (pid " +
                                       std::to_string(ended.pid) + ")|working in " + cache.string());
 }

@@ -1,5 +1,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/StorageNotifications.hpp"
 
@@ -24,7 +26,7 @@ TEST(CleanupArea, StartsWithNoListBuilt) {
     testing::AppModelFixture fixture;
     const auto& cleanup = fixture.model().cleanup();
     EXPECT_EQ(cleanup.proposalsBuiltAt(), AppModel::distantPast);
-    EXPECT_FALSE(cleanup.runningNative().has_value());
+    EXPECT_FALSE(fixture.model().cleanupTools().runningNative().has_value());
     EXPECT_TRUE(cleanup.proposals().empty());
     EXPECT_FALSE(cleanup.lastCleanupDecider().has_value());
     EXPECT_EQ(cleanup.cleanupTab(), 0);
@@ -35,6 +37,7 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
     testing::AppModelFixture fixture;
     auto& model = fixture.model();
     auto& cleanup = model.cleanup();
+    auto& removals = model.removals();
     const struct {
         const char* name;
         std::function<void()> change;
@@ -49,13 +52,13 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
         {"modelNotice", [&] { inject(cleanup).setModelNotice("The rules decide."); }},
         {"showTab", [&] { cleanup.showTab(2); }},
         {"refreshFullyNext", [&] { cleanup.refreshFullyNext(); }},
-        {"blockersChecked", [&] { cleanup.blockersChecked("b", true); }},
+        {"blockersChecked", [&] { removals.blockersChecked("b", true); }},
         {"changeRowProblems",
          [&] {
-             cleanup.changeRowProblems({{"/a", "It is in use."}});
+             removals.changeRowProblems({{"/a", "It is in use."}});
          }},
-        {"markRemoving", [&] { cleanup.markRemoving("/a"); }},
-        {"removedPaths", [&] { inject(cleanup).setRemovedPaths({"/b"}); }},
+        {"markRemoving", [&] { removals.markRemoving("/a"); }},
+        {"removedPaths", [&] { inject(removals).setRemovedPaths({"/b"}); }},
     };
     for (const auto& given : cases) {
         testing::StorageNotifications storage(model);
@@ -65,10 +68,10 @@ TEST(CleanupArea, EachChangeAlsoNotifiesTheStorageSide) {
     EXPECT_EQ(cleanup.selected(), std::set<std::string>{"a"});
     EXPECT_EQ(cleanup.cleanupTab(), 2);
     EXPECT_TRUE(cleanup.forceNextProposalRefresh());
-    EXPECT_EQ(cleanup.unblocked(), std::set<std::string>{"b"});
-    EXPECT_EQ(cleanup.rowProblems(), (RowProblemsByPath{{"/a", "It is in use."}}));
-    EXPECT_EQ(cleanup.removingPaths(), std::set<std::string>{"/a"});
-    EXPECT_TRUE(cleanup.isRemoved("/b/c"));
+    EXPECT_EQ(removals.unblocked(), std::set<std::string>{"b"});
+    EXPECT_EQ(removals.rowProblems(), (RowProblemsByPath{{"/a", "It is in use."}}));
+    EXPECT_EQ(removals.removingPaths(), std::set<std::string>{"/a"});
+    EXPECT_TRUE(removals.isRemoved("/b/c"));
 }
 
 TEST(CleanupArea, ForgettingTicksAndClearingTheListLeaveNoTickBehind) {

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "Platform/SystemCalls.hpp"
@@ -81,9 +82,9 @@ protected:
 TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome) {
     installBrew();
     useRunner();
-    model().cleanup().runNativeCommand(brew);
+    model().cleanupTools().runNativeCommand(brew);
     EXPECT_TRUE(model().actionGate().working());
-    EXPECT_EQ(model().cleanup().runningNative(), brew);
+    EXPECT_EQ(model().cleanupTools().runningNative(), brew);
     EXPECT_EQ(model().actionGate().activity(), "Running " + title());
     finish();
 
@@ -98,9 +99,10 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
               RemovalText::toolRun(title(), 1, gain));
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{"Removing: old.tar.gz\n"});
-    EXPECT_FALSE(model().cleanup().runningNative());
+    EXPECT_FALSE(model().cleanupTools().runningNative());
     EXPECT_FALSE(model().actionGate().working());
-    EXPECT_TRUE(model().cleanup().toolReclaim().contains(brew)) << "measured again after the run";
+    EXPECT_TRUE(model().cleanupTools().toolReclaim().contains(brew))
+        << "measured again after the run";
     EXPECT_FALSE(model().audit()->entries(-1, std::string("native-command")).empty());
 }
 
@@ -109,7 +111,7 @@ TEST_F(DevToolCleanups, AConfirmedRunGetsExactlyItsArgumentsAndReportsItsOutcome
 TEST_F(DevToolCleanups, AnExpiredConfirmationIsRefusedByTheRunner) {
     installBrew();
     useRunner({1'000'000}, UserAuthorization::maximumAge + 1);
-    model().cleanup().runNativeCommand(brew);
+    model().cleanupTools().runNativeCommand(brew);
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Could not run the command: Refused: This command was not confirmed (or the "
@@ -124,46 +126,46 @@ TEST_F(DevToolCleanups, ACommandConfirmedWhileAnotherActionRunsIsRefusedAloud) {
     installBrew();
     useRunner();
     inject(model().actionGate()).setWorking(true);
-    model().cleanup().runNativeCommand(brew);
+    model().cleanupTools().runNativeCommand(brew);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), RemovalText::hasToWait(title()));
-    EXPECT_FALSE(model().cleanup().runningNative());
+    EXPECT_FALSE(model().cleanupTools().runningNative());
     finish();
     EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(DevToolCleanups, WithNoToolInstalledAMeasurementEndsEmpty) {
     useRunner();
-    model().cleanup().measureToolCleanups(false);
-    EXPECT_TRUE(model().cleanup().toolReclaimLoading());
+    model().cleanupTools().measureToolCleanups(false);
+    EXPECT_TRUE(model().cleanupTools().toolReclaimLoading());
     finish();
-    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
-    EXPECT_TRUE(model().cleanup().toolReclaim().empty());
+    EXPECT_FALSE(model().cleanupTools().toolReclaimLoading());
+    EXPECT_TRUE(model().cleanupTools().toolReclaim().empty());
 }
 
 TEST_F(DevToolCleanups, EstimatesStayUntilAForcedMeasurementWhichWaitsForTheRunningOne) {
     installBrew();
     useRunner();
-    model().cleanup().measureToolCleanups(false);
+    model().cleanupTools().measureToolCleanups(false);
     finish();
-    ASSERT_EQ(model().cleanup().toolReclaim().size(), 1u);
-    model().cleanup().measureToolCleanups(false);
-    EXPECT_FALSE(model().cleanup().toolReclaimLoading()) << "estimates exist: nothing to do";
+    ASSERT_EQ(model().cleanupTools().toolReclaim().size(), 1u);
+    model().cleanupTools().measureToolCleanups(false);
+    EXPECT_FALSE(model().cleanupTools().toolReclaimLoading()) << "estimates exist: nothing to do";
 
     model().setStorageWorkPool(&held.pool);
-    model().cleanup().measureToolCleanups(true);
-    EXPECT_TRUE(model().cleanup().toolReclaimLoading());
-    model().cleanup().measureToolCleanups(true);
-    fixture.clock.advance(CleanupModel::measurementRetry.count());
-    EXPECT_TRUE(model().cleanup().toolReclaimLoading()) << "still the first measurement";
+    model().cleanupTools().measureToolCleanups(true);
+    EXPECT_TRUE(model().cleanupTools().toolReclaimLoading());
+    model().cleanupTools().measureToolCleanups(true);
+    fixture.clock.advance(CleanupTools::measurementRetry.count());
+    EXPECT_TRUE(model().cleanupTools().toolReclaimLoading()) << "still the first measurement";
     held.release();
     finish();
-    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
+    EXPECT_FALSE(model().cleanupTools().toolReclaimLoading());
     model().setStorageWorkPool(QThreadPool::globalInstance());
-    fixture.clock.advance(CleanupModel::measurementRetry.count());
-    EXPECT_TRUE(model().cleanup().toolReclaimLoading())
+    fixture.clock.advance(CleanupTools::measurementRetry.count());
+    EXPECT_TRUE(model().cleanupTools().toolReclaimLoading())
         << "the forced request runs at the next check";
     finish();
-    EXPECT_FALSE(model().cleanup().toolReclaimLoading());
+    EXPECT_FALSE(model().cleanupTools().toolReclaimLoading());
 }
 
 // The estimate of a tool's cache follows the cache into the quarantine: once the folder has
@@ -175,16 +177,17 @@ TEST_F(DevToolCleanups, AnEstimateIsMadeAgainAfterItsFolderMovedToTheQuarantine)
     writeFile(".npm/_cacache/content/a", 2 * mebibyte);
     writeFile(".npm/_cacache/content/b", mebibyte);
     useRunner();
-    model().cleanup().measureToolCleanups(false);
+    model().cleanupTools().measureToolCleanups(false);
     finish();
     const auto estimate = [this] {
-        const auto found = model().cleanup().toolReclaim().find(NativeCommandID::npmCacheClean);
-        return found == model().cleanup().toolReclaim().end() ? std::nullopt : found->second;
+        const auto found =
+            model().cleanupTools().toolReclaim().find(NativeCommandID::npmCacheClean);
+        return found == model().cleanupTools().toolReclaim().end() ? std::nullopt : found->second;
     };
     ASSERT_TRUE(estimate());
     EXPECT_GE(estimate()->bytes, static_cast<std::int64_t>(3 * mebibyte));
 
-    model().cleanup().removePaths({inHome(".npm/_cacache")}, "npm's cache");
+    model().removals().removePaths({inHome(".npm/_cacache")}, "npm's cache");
     finish();
     ASSERT_FALSE(std::filesystem::exists(inHome(".npm/_cacache")));
     ASSERT_TRUE(estimate());

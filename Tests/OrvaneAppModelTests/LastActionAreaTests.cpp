@@ -1,5 +1,5 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         openedModel();
         for (int item = 0; item < 6; ++item) {
-            model().cleanup().removePaths({freshFile("back")}, "Back");
+            model().removals().removePaths({freshFile("back")}, "Back");
             finish();
         }
         model().outcomes().dismiss(ActionArea::disk);
@@ -59,15 +59,15 @@ protected:
         return {
             {"a file removed from the Disk screen", ActionArea::disk,
              [](LastActionAreas& test) {
-                 test.model().cleanup().removePaths({test.freshFile("old")}, "Old log",
-                                                    ActionArea::disk);
+                 test.model().removals().removePaths({test.freshFile("old")}, "Old log",
+                                                     ActionArea::disk);
                  test.finish();
              },
              "Old log: 1 item moved"},
             {"a proposal removed from Clean up", ActionArea::cleanup,
              [](LastActionAreas& test) {
                  const std::string path = test.freshFile("proposal");
-                 test.model().cleanup().removeNow(
+                 test.model().removals().removeNow(
                      test.proposalFor(path.substr(test.inHome("").size()), path), true);
                  test.finish();
              },
@@ -81,8 +81,8 @@ protected:
              "Restored 1 of 1 item."},
             {"a leftover removed from Apps", ActionArea::apps,
              [](LastActionAreas& test) {
-                 test.model().cleanup().removePaths({test.freshFile("leftover")},
-                                                    "Leftover of Sync", ActionArea::apps);
+                 test.model().removals().removePaths({test.freshFile("leftover")},
+                                                     "Leftover of Sync", ActionArea::apps);
                  test.finish();
              },
              "Leftover of Sync: 1 item moved"},
@@ -192,7 +192,7 @@ TEST_F(LastActionAreas, EachAreaShowsItsOwnUntilANewerOneOrTheUsersDismissal) {
 // The archive and compression jobs keep their outcome in their own state, marked with where
 // they were asked for, whose banner alone tells it: none of the areas' screens hears of them.
 TEST_F(LastActionAreas, AnArchiveOutcomeStaysWithTheJob) {
-    model().cleanup().removePaths({freshFile("before")}, "Before");
+    model().removals().removePaths({freshFile("before")}, "Before");
     finish();
     const struct {
         ActionArea area;

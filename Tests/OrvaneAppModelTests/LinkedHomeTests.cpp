@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneCore/Database/Database.hpp"
@@ -34,7 +34,7 @@ protected:
 
     // Moves the file to the quarantine as the Disk screen does, by its indexed (resolved) path.
     std::int64_t removed() {
-        model().cleanup().removePaths({inHome("Downloads/f.txt")}, "f.txt");
+        model().removals().removePaths({inHome("Downloads/f.txt")}, "f.txt");
         finish();
         EXPECT_EQ(quarantined().size(), 1u) << *model().outcomes().messageOf(ActionArea::disk);
         return quarantined().empty() ? -1 : quarantined().front().id;
@@ -76,7 +76,7 @@ TEST_F(LinkedHome, AnItemJournalledThroughTheLinkIsPutBack) {
 
 TEST_F(LinkedHome, ALinkBelowTheHomeIsStillRefused) {
     std::filesystem::create_directory_symlink("Downloads", home() / "Elsewhere");
-    model().cleanup().removePaths({inHome("Elsewhere/f.txt")}, "f.txt");
+    model().removals().removePaths({inHome("Elsewhere/f.txt")}, "f.txt");
     finish();
     EXPECT_TRUE(quarantined().empty());
     EXPECT_TRUE(model().outcomes().failed(ActionArea::disk));

@@ -1,5 +1,5 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "StorageModelSupport.hpp"
@@ -37,8 +37,8 @@ TEST_F(ModelWork, FinishingTheModelsWorkFinishesWhatItsAreasStarted) {
         {"quarantine", [&] { model().quarantine().restore({404}); },
          [&] { return model().quarantine().restoring().empty(); }},
         {"index", [&] { model().index().searchIndex("notes", false); }, [&] { return searched; }},
-        {"cleanup", [&] { model().cleanup().measureToolCleanups(true); },
-         [&] { return !model().cleanup().toolReclaimLoading(); }},
+        {"cleanup", [&] { model().cleanupTools().measureToolCleanups(true); },
+         [&] { return !model().cleanupTools().toolReclaimLoading(); }},
     };
     for (const auto& work : cases) {
         work.start();

@@ -4,7 +4,7 @@
 // its own.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "SystemHelperModelSupport.hpp"
@@ -43,26 +43,26 @@ protected:
 TEST_F(PackageDownloadsModel, OfferedOnlyWithAptAndPackageFiles) {
     openedModel();
     fillCache();
-    model().cleanup().measurePackageDownloads(true);
+    model().cleanupTools().measurePackageDownloads(true);
     settle();
-    EXPECT_TRUE(model().cleanup().packageDownloadsMeasured());
-    EXPECT_EQ(model().cleanup().packageDownloads(), std::nullopt) << "no apt-get here";
+    EXPECT_TRUE(model().cleanupTools().packageDownloadsMeasured());
+    EXPECT_EQ(model().cleanupTools().packageDownloads(), std::nullopt) << "no apt-get here";
 
     installAptGet();
-    model().cleanup().measurePackageDownloads(true);
+    model().cleanupTools().measurePackageDownloads(true);
     settle();
-    EXPECT_EQ(model().cleanup().packageDownloads(), (Files{12288, 2}));
+    EXPECT_EQ(model().cleanupTools().packageDownloads(), (Files{12288, 2}));
 }
 
 TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasuredAgain) {
     openedModel();
     fillCache();
     installAptGet();
-    model().cleanup().measurePackageDownloads(true);
+    model().cleanupTools().measurePackageDownloads(true);
     settle();
     const auto before = pkexec.calls().size();
 
-    model().cleanup().cleanPackageDownloads();
+    model().cleanupTools().cleanPackageDownloads();
     settle();
     const auto calls = pkexec.calls();
     ASSERT_EQ(calls.size(), before + 1);
@@ -73,9 +73,9 @@ TEST_F(PackageDownloadsModel, TheHelperRunsAptGetCleanAsRootAndTheFilesAreMeasur
               "apt-get clean removed 2 package files (12.3 KB) it had downloaded. Installed "
               "software was not changed.");
     EXPECT_TRUE(existsInSystem("/var/cache/apt/archives/lock"));
-    EXPECT_EQ(model().cleanup().packageDownloads(), std::nullopt) << "nothing left to offer";
+    EXPECT_EQ(model().cleanupTools().packageDownloads(), std::nullopt) << "nothing left to offer";
     EXPECT_FALSE(model().actionGate().working());
-    EXPECT_FALSE(model().cleanup().cleaningPackageDownloads());
+    EXPECT_FALSE(model().cleanupTools().cleaningPackageDownloads());
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());
     EXPECT_EQ(audit.front().target, "sudo apt-get clean");
@@ -87,17 +87,17 @@ TEST_F(PackageDownloadsModel, ADismissedPromptChangesNothingAndSaysSo) {
     openedModel();
     fillCache();
     installAptGet();
-    model().cleanup().measurePackageDownloads(true);
+    model().cleanupTools().measurePackageDownloads(true);
     settle();
     pkexec.setMode(Mode::dismiss);
 
-    model().cleanup().cleanPackageDownloads();
+    model().cleanupTools().cleanPackageDownloads();
     settle();
     EXPECT_EQ(aptGetCalls(), "");
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               "Downloaded package files were not removed: Cancelled at "
               "the administrator prompt. Nothing was changed.");
-    EXPECT_EQ(model().cleanup().packageDownloads(), (Files{12288, 2})) << "still offered";
+    EXPECT_EQ(model().cleanupTools().packageDownloads(), (Files{12288, 2})) << "still offered";
     const auto audit = audited("native-command");
     ASSERT_FALSE(audit.empty());
     EXPECT_EQ(audit.front().outcome, AuditOutcome::failed);

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -27,8 +28,8 @@ protected:
         std::vector<FileMember> members;
         for (const char* name : {"a", "b", "c"}) {
             const auto file = proposalFor(std::string(".cache/tool/") + name + ".bin", name);
-            members.push_back(FileMember{file.path, file.size.allocated, Date(), file.identity.key.dev,
-                                         file.identity.key.inode});
+            members.push_back(FileMember{file.path, file.size.allocated, Date(),
+                                         file.identity.key.dev, file.identity.key.inode});
         }
         set.members = members;
         return set;
@@ -48,7 +49,7 @@ TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
     gone.autoSelectable = true;
     publish({recommended, container, gone, proposalFor(".cache/tool/c.bin", "c")});
     inject(model().cleanup()).setSelected({"c", "stale-id"});
-    inject(model().cleanup()).setRemovedPaths({gone.path});
+    inject(model().removals()).setRemovedPaths({gone.path});
     model().cleanup().selectRecommended();
     EXPECT_EQ(model().cleanup().selected(), std::set<std::string>{"a"});
     ASSERT_EQ(model().cleanup().selectedProposals().size(), 1u);
@@ -62,7 +63,7 @@ TEST_F(ProposalRemoval, RecommendedTicksReplaceTheSelection) {
 TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
     const CleanupProposal set = fileSet();
     std::vector<DryRunEntry> entries;
-    model().cleanup().dryRun(
+    model().removals().dryRun(
         std::vector<CleanupProposal>{set},
         [&entries](std::vector<DryRunEntry> made) { entries = std::move(made); });
     finish();
@@ -75,14 +76,14 @@ TEST_F(ProposalRemoval, AFileSetIsOneTargetPerMemberAndGoneOnlyAsAWhole) {
 
     publish({set});
     inject(model().cleanup()).setIndividuallyConfirmed({"set"});
-    model().cleanup().quarantineReviewed({set});
+    model().removals().quarantineReviewed({set});
     EXPECT_EQ(model().actionGate().activity(), "Moving \u201cThree files\u201d to the quarantine");
     finish();
     EXPECT_EQ(quarantined().size(), 3u);
-    EXPECT_EQ(model().cleanup().removedIDs(), std::set<std::string>{"set"});
-    EXPECT_TRUE(model().cleanup().removedPaths().empty())
+    EXPECT_EQ(model().removals().removedIDs(), std::set<std::string>{"set"});
+    EXPECT_TRUE(model().removals().removedPaths().empty())
         << "members do not enter the removed paths";
-    EXPECT_TRUE(model().cleanup().isGone(set));
+    EXPECT_TRUE(model().removals().isGone(set));
     EXPECT_TRUE(model().cleanup().visibleProposals().empty());
     EXPECT_TRUE(existsInHome(".cache/tool/d.bin"));
 }
@@ -92,16 +93,16 @@ TEST_F(ProposalRemoval, OnlyWhatTheExecutorMovedCountsAndProblemsLandOnRows) {
     auto vanishes = proposalFor(".cache/tool/b.bin", "b");
     std::filesystem::remove(vanishes.path);
     inject(model().cleanup()).setIndividuallyConfirmed({"a", "b"});
-    model().cleanup().quarantineReviewed({moves, vanishes});
+    model().removals().quarantineReviewed({moves, vanishes});
     EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
     finish();
-    EXPECT_EQ(model().cleanup().removedPaths(), std::set<std::string>{moves.path});
-    EXPECT_TRUE(model().cleanup().rowProblems().contains(vanishes.path));
+    EXPECT_EQ(model().removals().removedPaths(), std::set<std::string>{moves.path});
+    EXPECT_TRUE(model().removals().rowProblems().contains(vanishes.path));
     ASSERT_EQ(model().outcomes().detailsOf(ActionArea::cleanup).size(), 1u);
     EXPECT_NE(model().outcomes().detailsOf(ActionArea::cleanup)[0].find(vanishes.path),
               std::string::npos);
-    EXPECT_FALSE(model().cleanup().isGone(vanishes));
-    EXPECT_TRUE(model().cleanup().removing().empty());
+    EXPECT_FALSE(model().removals().isGone(vanishes));
+    EXPECT_TRUE(model().removals().removing().empty());
 }
 
 TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
@@ -110,8 +111,8 @@ TEST_F(ProposalRemoval, ACompressedItemIsGoneThoughItStaysOnDisk) {
     inject(model().jobs()).mutateCompressionJob([&](CompressState& state) {
         state.compressedPaths = {compressed.path};
     });
-    EXPECT_TRUE(model().cleanup().isGone(compressed));
-    EXPECT_FALSE(model().cleanup().isGone(other));
+    EXPECT_TRUE(model().removals().isGone(compressed));
+    EXPECT_FALSE(model().removals().isGone(other));
     EXPECT_TRUE(existsInHome(".cache/tool/a.bin"));
 }
 
@@ -119,15 +120,15 @@ TEST_F(ProposalRemoval, TheReviewSheetIsRefusedWhileBusyAndGoneProposalsAreDropp
     auto first = proposalFor(".cache/tool/a.bin", "a");
     inject(model().actionGate()).setWorking(true);
     model().outcomes().tell(ActionArea::cleanup, "earlier");
-    model().cleanup().quarantineReviewed({first});
+    model().removals().quarantineReviewed({first});
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup),
               RemovalText::hasToWait("Cleaning up"));
-    EXPECT_TRUE(model().cleanup().removing().empty());
+    EXPECT_TRUE(model().removals().removing().empty());
 
     inject(model().actionGate()).setWorking(false);
-    inject(model().cleanup()).setRemovedPaths({inHome(".cache")});
+    inject(model().removals()).setRemovedPaths({inHome(".cache")});
     model().outcomes().tell(ActionArea::cleanup, "earlier");
-    model().cleanup().quarantineReviewed({first});
+    model().removals().quarantineReviewed({first});
     EXPECT_FALSE(model().actionGate().working()) << "everything was gone: no action starts";
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), "earlier");
 }
@@ -136,22 +137,22 @@ TEST_F(ProposalRemoval, QueuedProposalsMoveAsOneBatchAfterTheRunningAction) {
     auto a = proposalFor(".cache/tool/a.bin", "a");
     auto b = proposalFor(".cache/tool/b.bin", "b");
     inject(model().actionGate()).setWorking(true);
-    model().cleanup().removeNow(a, true);
-    model().cleanup().removeNow(a, true);
-    model().cleanup().removeNow(b, true);
-    ASSERT_EQ(model().cleanup().removalQueue().size(), 2u)
+    model().removals().removeNow(a, true);
+    model().removals().removeNow(a, true);
+    model().removals().removeNow(b, true);
+    ASSERT_EQ(model().removals().removalQueue().size(), 2u)
         << "a second press of the same row is ignored";
-    EXPECT_EQ(model().cleanup().queuedConfirmed(), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(model().removals().queuedConfirmed(), (std::set<std::string>{"a", "b"}));
 
     EXPECT_TRUE(model().actionGate().finish());
     EXPECT_EQ(model().actionGate().activity(), "Moving 2 items to the quarantine");
-    EXPECT_TRUE(model().cleanup().removalQueue().empty());
+    EXPECT_TRUE(model().removals().removalQueue().empty());
     finish();
     const auto moved = quarantined();
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].batchID, moved[1].batchID) << "one batch under one confirmation";
-    EXPECT_TRUE(model().cleanup().queuedConfirmed().empty());
-    EXPECT_TRUE(model().cleanup().removing().empty());
+    EXPECT_TRUE(model().removals().queuedConfirmed().empty());
+    EXPECT_TRUE(model().removals().removing().empty());
 }
 
 // A Disk category sheet and Clean up queue proposals while an action runs: each screen's
@@ -161,13 +162,13 @@ TEST_F(ProposalRemoval, QueuedProposalsOfTwoScreensMoveAndAreToldApart) {
     const auto b = proposalFor(".cache/tool/b.bin", "b");
     const auto c = proposalFor(".cache/tool/c.bin", "c");
     inject(model().actionGate()).setWorking(true, ActionArea::quarantine);
-    model().cleanup().removeNow(a, true, ActionArea::disk);
-    model().cleanup().removeNow(b, true, ActionArea::cleanup);
-    model().cleanup().removeNow(c, true, ActionArea::disk);
+    model().removals().removeNow(a, true, ActionArea::disk);
+    model().removals().removeNow(b, true, ActionArea::cleanup);
+    model().removals().removeNow(c, true, ActionArea::disk);
 
     EXPECT_TRUE(model().actionGate().finish());
     EXPECT_EQ(model().actionGate().askedIn(), ActionArea::disk) << "the oldest request first";
-    EXPECT_EQ(model().cleanup().removalQueue().size(), 1u) << "Clean up's waits for its batch";
+    EXPECT_EQ(model().removals().removalQueue().size(), 1u) << "Clean up's waits for its batch";
     finish();
 
     const auto moved = quarantined();
@@ -186,7 +187,7 @@ TEST_F(ProposalRemoval, QueuedProposalsOfTwoScreensMoveAndAreToldApart) {
     EXPECT_EQ(onDisk->kind, OutcomeKind::done);
     EXPECT_EQ(onCleanup->kind, OutcomeKind::done);
     EXPECT_FALSE(model().outcomes().of(ActionArea::quarantine));
-    EXPECT_TRUE(model().cleanup().removing().empty());
+    EXPECT_TRUE(model().removals().removing().empty());
 }
 
 // The only item of a removal that failed is not done, however many lines say why; one of two
@@ -195,7 +196,7 @@ TEST_F(ProposalRemoval, AFailedOnlyItemIsNotDoneAndOneOfTwoIsNotEverything) {
     auto gone = proposalFor(".cache/tool/a.bin", "a");
     const auto kept = proposalFor(".cache/tool/b.bin", "b");
     std::filesystem::remove(gone.path);
-    model().cleanup().quarantineReviewed({gone});
+    model().removals().quarantineReviewed({gone});
     finish();
     const LastAction* told = model().outcomes().of(ActionArea::cleanup);
     ASSERT_TRUE(told);
@@ -205,7 +206,7 @@ TEST_F(ProposalRemoval, AFailedOnlyItemIsNotDoneAndOneOfTwoIsNotEverything) {
     writeFile(".cache/tool/a.bin", mebibyte);
     gone = proposalFor(".cache/tool/a.bin", "a2");
     std::filesystem::remove(gone.path);
-    model().cleanup().quarantineReviewed({gone, kept});
+    model().removals().quarantineReviewed({gone, kept});
     finish();
     told = model().outcomes().of(ActionArea::cleanup);
     ASSERT_TRUE(told);
@@ -217,10 +218,10 @@ TEST(ProposalRemovalClosed, WithoutTheQuarantineNothingMovesAndTheRowsAreFreed) 
     CleanupProposal proposal;
     proposal.id = "a";
     proposal.path = "/nowhere/a";
-    fixture.model().cleanup().removeNow(proposal, true);
+    fixture.model().removals().removeNow(proposal, true);
     EXPECT_EQ(fixture.model().outcomes().messageOf(ActionArea::cleanup),
               "Cleanup is unavailable: the quarantine could not be opened.");
-    EXPECT_TRUE(fixture.model().cleanup().removing().empty());
+    EXPECT_TRUE(fixture.model().removals().removing().empty());
     EXPECT_FALSE(fixture.model().actionGate().working());
 }
 

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -32,8 +33,8 @@ protected:
         writeFile("Downloads/keep/c.bin", mebibyte);
         original = contents(home() / "Downloads/a.bin");
         openedModel();
-        model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
-                                      "Files");
+        model().removals().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                       "Files");
         finish();
         ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     }
@@ -52,12 +53,12 @@ protected:
 
 TEST_F(QuarantineActions, RestorePutsTheSameBytesBackAndShowsTheProposalsAgain) {
     const std::int64_t id = idOf("Downloads/a.bin");
-    inject(model().cleanup()).setRemovedIDs({"some-set"});
+    inject(model().removals()).setRemovedIDs({"some-set"});
     model().quarantine().restore({id});
     EXPECT_EQ(model().actionGate().activity(), "Putting \u201ca.bin\u201d back");
     EXPECT_TRUE(model().quarantine().restoring().contains(id));
-    EXPECT_FALSE(model().cleanup().removedPaths().contains(inHome("Downloads/a.bin")));
-    EXPECT_TRUE(model().cleanup().removedIDs().empty());
+    EXPECT_FALSE(model().removals().removedPaths().contains(inHome("Downloads/a.bin")));
+    EXPECT_TRUE(model().removals().removedIDs().empty());
     finish();
     EXPECT_EQ(contents(home() / "Downloads/a.bin"), original);
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::quarantine), "Restored 1 of 1 item.");
@@ -102,7 +103,7 @@ TEST_F(QuarantineActions, EachOutcomeTellsHowItsOwnActionEnded) {
          [this] { model().quarantine().restore({999}); }, ActionArea::quarantine,
          OutcomeKind::notDone},
         {"a removal that works",
-         [this] { model().cleanup().removePaths({inHome("Downloads/a.bin")}, "Files"); },
+         [this] { model().removals().removePaths({inHome("Downloads/a.bin")}, "Files"); },
          ActionArea::disk, OutcomeKind::done},
         {"one of two put back",
          [this] {
@@ -178,8 +179,8 @@ TEST_F(QuarantineActions, FoundItemsAreCountedAndEmptiedWithTheRest) {
                                                model().quarantine().foundInQuarantine()[1].key()},
                                               std::nullopt);
             finish();
-            model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
-                                          "Files");
+            model().removals().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                           "Files");
             finish();
             ASSERT_EQ(quarantined().size(), 2u);
         }
@@ -316,7 +317,7 @@ TEST_F(RemovalModelTest, AFolderHoldingASecondNameOfAFileKeptElsewhereIsShownAtW
     const std::int64_t folderBytes = SystemData::sizeOnDisk(inHome("Backups/monday"));
     ASSERT_GT(folderBytes, videoBytes);
     openedModel();
-    model().cleanup().removePaths({inHome("Backups/monday")}, "Files");
+    model().removals().removePaths({inHome("Backups/monday")}, "Files");
     finish();
     ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
     EXPECT_EQ(model().quarantine().quarantine().front().allocatedSize, folderBytes - videoBytes);

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -21,18 +22,18 @@ protected:
 };
 
 TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
-    inject(model().cleanup())
+    inject(model().removals())
         .mutateRowProblems([this](std::map<std::string, std::string>& problems) {
             problems[inHome("Downloads/b.bin")] = "old";
         });
     const std::vector<std::string> chosen{inHome("Downloads/old"), inHome("Downloads/b.bin"),
                                           inHome("Downloads/vanished.bin")};
-    model().cleanup().removePaths(chosen, "Old downloads");
+    model().removals().removePaths(chosen, "Old downloads");
     EXPECT_TRUE(model().actionGate().working());
     EXPECT_EQ(model().actionGate().activity(),
               "Moving \u201cOld downloads\u201d to the quarantine");
-    EXPECT_FALSE(model().cleanup().rowProblems().contains(inHome("Downloads/b.bin")));
-    EXPECT_EQ(model().cleanup().removingPaths(),
+    EXPECT_FALSE(model().removals().rowProblems().contains(inHome("Downloads/b.bin")));
+    EXPECT_EQ(model().removals().removingPaths(),
               std::set<std::string>(chosen.begin(), chosen.end()));
     finish();
 
@@ -46,13 +47,13 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::disk),
               RemovalText::pathsMoved("Old downloads", 2, bytes));
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::disk).empty());
-    EXPECT_EQ(model().cleanup().removedPaths(),
+    EXPECT_EQ(model().removals().removedPaths(),
               (std::set<std::string>{inHome("Downloads/old"), inHome("Downloads/b.bin")}));
-    EXPECT_TRUE(model().cleanup().removingPaths().empty());
+    EXPECT_TRUE(model().removals().removingPaths().empty());
     EXPECT_FALSE(model().actionGate().working());
     EXPECT_FALSE(model().actionGate().activity());
     EXPECT_FALSE(existsInHome("Downloads/old/a.bin"));
-    EXPECT_TRUE(model().cleanup().isRemoved(inHome("Downloads/old/x/y/z")));
+    EXPECT_TRUE(model().removals().isRemoved(inHome("Downloads/old/x/y/z")));
     for (const ActionArea other :
          {ActionArea::cleanup, ActionArea::quarantine, ActionArea::apps, ActionArea::activity,
           ActionArea::battery, ActionArea::general}) {
@@ -63,30 +64,30 @@ TEST_F(PathRemoval, MovesWhatExistsCountsOnlyMovedItemsAndFreesTheRows) {
 
 TEST_F(PathRemoval, ARefusedPathIsReportedOnItsRowAndNotCounted) {
     std::filesystem::create_directories(home() / "Documents");
-    model().cleanup().removePaths({inHome("Documents")}, "Documents");
+    model().removals().removePaths({inHome("Documents")}, "Documents");
     finish();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::disk),
               RemovalText::pathsMoved("Documents", 0, std::nullopt));
     ASSERT_EQ(model().outcomes().detailsOf(ActionArea::disk).size(), 1u);
     const std::string prefix = "Refused " + inHome("Documents") + ": ";
     EXPECT_TRUE(model().outcomes().detailsOf(ActionArea::disk)[0].starts_with(prefix));
-    EXPECT_EQ(model().cleanup().rowProblems().at(inHome("Documents")),
+    EXPECT_EQ(model().removals().rowProblems().at(inHome("Documents")),
               model().outcomes().detailsOf(ActionArea::disk)[0].substr(prefix.size()));
-    EXPECT_TRUE(model().cleanup().removedPaths().empty());
+    EXPECT_TRUE(model().removals().removedPaths().empty());
     EXPECT_TRUE(existsInHome("Documents"));
 }
 
 TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
     const int& changes = countStorageChanges();
-    model().cleanup().removePaths({}, "Nothing");
+    model().removals().removePaths({}, "Nothing");
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(model().actionGate().finish()) << "both queues are empty";
     EXPECT_FALSE(model().actionGate().working());
 
     AppModelFixture closed;
-    closed.model().cleanup().removePaths({inHome("Downloads/b.bin")}, "Closed");
+    closed.model().removals().removePaths({inHome("Downloads/b.bin")}, "Closed");
     EXPECT_FALSE(closed.model().actionGate().working());
-    EXPECT_TRUE(closed.model().cleanup().removingPaths().empty());
+    EXPECT_TRUE(closed.model().removals().removingPaths().empty());
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
 }
 
@@ -95,15 +96,15 @@ TEST_F(PathRemoval, NothingHappensWithoutPathsOrWithoutTheQuarantine) {
 TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     model().setStorageWorkPool(&held.pool);
     auto& seen = recordResults();
-    model().cleanup().removePaths({inHome("Downloads/b.bin")}, "First");
-    model().cleanup().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
-    EXPECT_TRUE(model().cleanup().isQueuedForRemoval(std::string("p1"), std::nullopt));
-    model().cleanup().removePaths({inHome("Downloads/old")}, "Second");
+    model().removals().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().removals().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    EXPECT_TRUE(model().removals().isQueuedForRemoval(std::string("p1"), std::nullopt));
+    model().removals().removePaths({inHome("Downloads/old")}, "Second");
 
-    EXPECT_EQ(model().cleanup().pathRemovalQueue().size(), 1u);
-    EXPECT_TRUE(model().cleanup().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
-    EXPECT_FALSE(model().cleanup().isQueuedForRemoval(std::nullopt, std::nullopt));
-    EXPECT_TRUE(model().cleanup().removingPaths().contains(inHome("Downloads/old")));
+    EXPECT_EQ(model().removals().pathRemovalQueue().size(), 1u);
+    EXPECT_TRUE(model().removals().isQueuedForRemoval(std::nullopt, inHome("Downloads/old")));
+    EXPECT_FALSE(model().removals().isQueuedForRemoval(std::nullopt, std::nullopt));
+    EXPECT_TRUE(model().removals().removingPaths().contains(inHome("Downloads/old")));
     EXPECT_FALSE(model().outcomes().messageOf(ActionArea::disk))
         << "a waiting request shows no message";
 
@@ -117,11 +118,11 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
     ASSERT_GE(seen.size(), 4u);
     EXPECT_TRUE(seen[1].starts_with("First: 1 item moved")) << seen[1];
     EXPECT_TRUE(seen[2].starts_with("Second: 1 item moved")) << seen[2];
-    EXPECT_EQ(model().cleanup().removedPaths(),
+    EXPECT_EQ(model().removals().removedPaths(),
               (std::set<std::string>{inHome("Downloads/b.bin"), inHome("Downloads/old"),
                                      inHome(".cache/tool/c.bin")}));
     EXPECT_EQ(quarantined().size(), 3u);
-    EXPECT_TRUE(model().cleanup().removing().empty());
+    EXPECT_TRUE(model().removals().removing().empty());
     EXPECT_FALSE(model().actionGate().working());
 }
 
@@ -131,20 +132,20 @@ TEST_F(PathRemoval, WaitingRequestsRunOneAfterAnotherPathsFirst) {
 TEST_F(PathRemoval, EveryRequestKeepsThePressTimeAsItsConfirmation) {
     model().setStorageWorkPool(&held.pool);
     auto& seen = recordResults();
-    model().cleanup().removePaths({inHome("Downloads/b.bin")}, "First");
-    model().cleanup().removePaths({inHome("Downloads/old")}, "Stale");
+    model().removals().removePaths({inHome("Downloads/b.bin")}, "First");
+    model().removals().removePaths({inHome("Downloads/old")}, "Stale");
     fixture.clock.advance(UserAuthorization::maximumAge - 1);
-    model().cleanup().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
+    model().removals().removeNow(proposalFor(".cache/tool/c.bin", "p1"), true);
     fixture.clock.advance(2);
 
     held.release();
     finish();
     EXPECT_TRUE(existsInHome("Downloads/b.bin"));
-    EXPECT_TRUE(model().cleanup().rowProblems().contains(inHome("Downloads/b.bin")));
+    EXPECT_TRUE(model().removals().rowProblems().contains(inHome("Downloads/b.bin")));
     EXPECT_TRUE(std::find(seen.begin(), seen.end(), RemovalText::confirmationExpired("Stale")) !=
                 seen.end());
     EXPECT_TRUE(existsInHome("Downloads/old/a.bin"));
-    EXPECT_FALSE(model().cleanup().removingPaths().contains(inHome("Downloads/old")));
+    EXPECT_FALSE(model().removals().removingPaths().contains(inHome("Downloads/old")));
     EXPECT_FALSE(existsInHome(".cache/tool/c.bin")) << "pressed within the limit";
     EXPECT_EQ(quarantined().size(), 1u);
     EXPECT_FALSE(model().actionGate().working());
@@ -169,7 +170,7 @@ TEST(PathRemovalUnits, OnlyUnitFilesThatWillMoveAreStoppedAndEachStopIsAudited) 
     model.startStorage();
     finishBackgroundWork();
 
-    model.cleanup().removePaths(
+    model.removals().removePaths(
         {(units / "sync.service").string(), (units / "linked.service").string()}, "Sync");
     finishBackgroundWork();
     EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"--user", "stop", "sync.service"}}));

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -231,8 +232,8 @@ TEST_F(StorageOpening, WithTheSideClosedTheOperationsChangeNothing) {
 TEST_F(StorageOpening, WithTheIndexClosedTheQuarantineStillWorks) {
     writeFile("Downloads/a.bin", mebibyte);
     writeFile("Downloads/b.bin", mebibyte);
-    openedModel().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
-                                        "Files");
+    openedModel().removals().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                         "Files");
     finish();
     ASSERT_EQ(model().quarantine().quarantine().size(), 2u);
     fixture.releaseModel();

@@ -3,7 +3,7 @@
 // quarantine's actions, and installing and removing the service.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -38,7 +38,7 @@ TEST_F(SystemHelperModelTest, SystemDataMovesIntoTheServicesQuarantineAndBack) {
     settle();
     EXPECT_TRUE(model().quarantine().sysHelperInstalled());
 
-    model().cleanup().quarantineReviewed({adminProposal("/var/log/old.log")});
+    model().removals().quarantineReviewed({adminProposal("/var/log/old.log")});
     settle();
     EXPECT_EQ(model().outcomes().messageOf(ActionArea::cleanup), movedLine(1));
     EXPECT_FALSE(existsInSystem("/var/log/old.log"));
@@ -76,7 +76,7 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     EXPECT_FALSE(model().quarantine().sysHelperInstalled());
     const auto before = pkexec.calls().size();
 
-    model().cleanup().quarantineReviewed(
+    model().removals().quarantineReviewed(
         {adminProposal("/var/log/a.log"), adminProposal("/var/log/gone.log")});
     settle();
     const auto calls = pkexec.calls();
@@ -88,8 +88,9 @@ TEST_F(SystemHelperModelTest, WithoutTheServiceTheProgramRunsAsRootThroughPkexec
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{
                   SystemHelperText::refusedLine("/var/log/gone.log", "the item no longer exists")});
-    EXPECT_EQ(model().cleanup().rowProblems().at("/var/log/gone.log"), "the item no longer exists");
-    EXPECT_FALSE(model().cleanup().rowProblems().contains("/var/log/a.log"));
+    EXPECT_EQ(model().removals().rowProblems().at("/var/log/gone.log"),
+              "the item no longer exists");
+    EXPECT_FALSE(model().removals().rowProblems().contains("/var/log/a.log"));
     ASSERT_EQ(model().quarantine().systemQuarantine().size(), 1U);
 
     // Put back through the prompt too.
@@ -107,7 +108,7 @@ TEST_F(SystemHelperModelTest, AMoveOfMoreThan500PathsIsSentInRequestsOf500) {
         proposals.push_back(adminProposal("/var/log/missing-" + std::to_string(index)));
     }
     const auto before = pkexec.calls().size();
-    model().cleanup().quarantineReviewed(proposals);
+    model().removals().quarantineReviewed(proposals);
     settle();
     const auto calls = pkexec.calls();
     ASSERT_EQ(calls.size(), before + 2);
@@ -129,7 +130,7 @@ TEST_F(SystemHelperModelTest, ADismissedPromptMovesNothingAndSnapshotsStillAsk) 
     settle();
     pkexec.setMode(Mode::dismiss);
     const auto before = pkexec.calls().size();
-    model().cleanup().quarantineReviewed(
+    model().removals().quarantineReviewed(
         {adminProposal("/var/log/a.log"),
          adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
     settle();
@@ -139,9 +140,9 @@ TEST_F(SystemHelperModelTest, ADismissedPromptMovesNothingAndSnapshotsStillAsk) 
     EXPECT_EQ(model().outcomes().detailsOf(ActionArea::cleanup),
               std::vector<std::string>{"Snapshot com.apple.TimeMachine.x.local: Cancelled at the "
                                        "administrator prompt."});
-    EXPECT_EQ(model().cleanup().rowProblems().at("/var/log/a.log"),
+    EXPECT_EQ(model().removals().rowProblems().at("/var/log/a.log"),
               "Cancelled at the administrator prompt.");
-    EXPECT_EQ(model().cleanup().rowProblems().at("/.snapshot/com.apple.TimeMachine.x.local"),
+    EXPECT_EQ(model().removals().rowProblems().at("/.snapshot/com.apple.TimeMachine.x.local"),
               "Cancelled at the administrator prompt.");
     EXPECT_TRUE(existsInSystem("/var/log/a.log"));
     // Only the "started" entry: a failed helper run writes no closing one.
@@ -154,7 +155,7 @@ TEST_F(SystemHelperModelTest, WithoutAnAuditLogNothingIsMovedOrAsked) {
     settle();
     const auto before = pkexec.calls().size();
     model().db()->executeScript("DROP TABLE audit;");
-    model().cleanup().quarantineReviewed(
+    model().removals().quarantineReviewed(
         {adminProposal("/var/log/a.log"),
          adminProposal("/.snapshot/com.apple.TimeMachine.x.local")});
     settle();
@@ -191,7 +192,7 @@ TEST_F(SystemHelperModelTest, EmptyingDeletesExactlyTheEntriesTheUserSaw) {
     writeSystemFile("/var/log/late.log", 3000);
     openedModel();
     settle();
-    model().cleanup().quarantineReviewed(
+    model().removals().quarantineReviewed(
         {adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
     settle();
     ASSERT_EQ(model().quarantine().systemQuarantine().size(), 2U);
@@ -231,7 +232,7 @@ TEST_F(SystemHelperModelTest, EmptyingWithoutTheServiceAsksOnceForEveryEntry) {
     writeSystemFile("/var/log/b.log", 2000);
     openedModel();
     settle();
-    model().cleanup().quarantineReviewed(
+    model().removals().quarantineReviewed(
         {adminProposal("/var/log/a.log"), adminProposal("/var/log/b.log")});
     settle();
     ASSERT_EQ(model().quarantine().systemQuarantine().size(), 2U);

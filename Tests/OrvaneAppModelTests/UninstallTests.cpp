@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -104,7 +104,7 @@ protected:
         std::ofstream(file) << text;
         model().startStorage();
         testing::finishBackgroundWork();
-        model().cleanup().removePaths({file.string()}, "Files");
+        model().removals().removePaths({file.string()}, "Files");
         testing::finishBackgroundWork();
         EXPECT_EQ(model().quarantine().quarantine().size(), 1u);
         return file.string();
@@ -470,7 +470,7 @@ TEST_F(UninstallTest, TheRunningApplicationWritesNothingBackAfterACompleteUninst
     model().index().startScan(ScanKind::fullHome);
     testing::finishBackgroundWork();
     ASSERT_FALSE(model().index().scanning());
-    model().cleanup().removePaths({file.string()}, "Files");
+    model().removals().removePaths({file.string()}, "Files");
     testing::finishBackgroundWork();
     ASSERT_EQ(model().quarantine().quarantine().size(), 1u);
     const auto runFor = [this](std::chrono::milliseconds span) {

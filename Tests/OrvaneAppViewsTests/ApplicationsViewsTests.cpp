@@ -8,6 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
@@ -162,7 +163,7 @@ TEST_F(ApplicationsViews, LeftoversListTheGoneApplicationsDataUntilItIsRemoved) 
     EXPECT_EQ(leftovers.nothingText(), QStringLiteral("Nothing matches “nothing”."));
 
     // Once the folder holding it is in the quarantine the item is gone everywhere.
-    inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& removed) {
+    inject(model().removals()).mutateRemovedPaths([&](std::set<std::string>& removed) {
         removed.insert(inHome(".cache"));
     });
     leftovers.searchField().setText(QString());
@@ -416,10 +417,10 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
 
     // A file moved to the quarantine leaves the list at once; the row is busy while it moves.
     list->searchField().setText(QString());
-    inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& removed) {
+    inject(model().removals()).mutateRemovedPaths([&](std::set<std::string>& removed) {
         removed.insert(inHome(".config/autostart"));
     });
-    inject(model().cleanup()).mutateRemovingPaths([&](std::set<std::string>& busy) {
+    inject(model().removals()).mutateRemovingPaths([&](std::set<std::string>& busy) {
         busy.insert(sync.plistPath);
     });
     settle();
@@ -462,7 +463,7 @@ TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
     const std::function<std::string()> atLogin = [&] {
         return view.tabPicker().segment(2)->text().toStdString();
     };
-    CleanupModel& cleanup = model().cleanup();
+    CleanupRemovals& removals = model().removals();
     const struct {
         const char* change;
         std::function<void()> make;
@@ -471,13 +472,13 @@ TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
     } steps[] = {
         {"an application's removal starts",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.insert(app); });
          },
          installed, "removing"},
         {"an application stayed",
          [&] {
-             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+             inject(removals).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
                  problems[app] = "It could not be moved.";
              });
          },
@@ -487,21 +488,21 @@ TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
          "1, Left behind 1"},
         {"a leftover's removal starts",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.insert(cache); });
          },
          leftovers, "1 removing, Left behind 1"},
         {"a leftover was moved away",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.erase(cache); });
-             inject(cleanup).mutateRemovedPaths(
+             inject(removals).mutateRemovedPaths(
                  [&](std::set<std::string>& paths) { paths.insert(cache); });
          },
          leftovers, "0, Left behind 0"},
         {"a login item was moved away",
          [&] {
-             inject(cleanup).mutateRemovedPaths(
+             inject(removals).mutateRemovedPaths(
                  [&](std::set<std::string>& paths) { paths.insert(sync.plistPath); });
          },
          atLogin, "At login 0"},
@@ -513,12 +514,12 @@ TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
     }
 
     // The login items' own list, once shown, lets the item go as well.
-    inject(cleanup).setRemovedPaths({});
+    inject(removals).setRemovedPaths({});
     QTest::mouseClick(view.tabPicker().segment(2), Qt::LeftButton);
     settle();
     ASSERT_NE(view.startupItems(), nullptr);
     EXPECT_EQ(view.startupItems()->rows().size(), 1u);
-    inject(cleanup).mutateRemovedPaths(
+    inject(removals).mutateRemovedPaths(
         [&](std::set<std::string>& paths) { paths.insert(sync.plistPath); });
     settle();
     EXPECT_TRUE(view.startupItems()->rows().empty());

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/CleanupReviewSheet.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
@@ -85,7 +86,7 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
     inject(model().cleanup()).setProposals({first, second, vanished, gone});
     inject(model().cleanup()).setSelected({"a", "b", "c", "d"});
     inject(model().cleanup()).setIndividuallyConfirmed({"a", "b", "c"});
-    inject(model().cleanup()).setRemovedPaths({inHome(".cache/gone")});
+    inject(model().removals()).setRemovedPaths({inHome(".cache/gone")});
     const auto firstBytes = std::filesystem::file_size(first.path);
 
     auto* sheet = new CleanupReviewSheet(model());
@@ -130,7 +131,7 @@ TEST_F(CleanupReview, TheReviewSheetDryRunsTheSelectionAndMovesItIntoTheQuaranti
             EXPECT_EQ(std::filesystem::file_size(stored), firstBytes);
         }
     }
-    EXPECT_TRUE(model().cleanup().rowProblems().contains(vanished.path))
+    EXPECT_TRUE(model().removals().rowProblems().contains(vanished.path))
         << "the executor checked the vanished item again and reported it";
 }
 

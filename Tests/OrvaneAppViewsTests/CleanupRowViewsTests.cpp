@@ -3,7 +3,9 @@
 #include "OrvaneApp/Design/Spinner.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupToolsInjection.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
@@ -68,7 +70,7 @@ protected:
     }
 
     void raiseBlockerCheck() {
-        inject(model().cleanup()).setBlockerCheck(model().cleanup().blockerCheck() + 1);
+        inject(model().removals()).setBlockerCheck(model().removals().blockerCheck() + 1);
     }
 };
 
@@ -93,14 +95,14 @@ TEST_F(CleanupRowViews, AStaleBlockersAnswerArrivingLastNeverEnablesDelete) {
     ASSERT_EQ(line.found()->size(), 1u);
     EXPECT_EQ(line.found()->front().pid, holder->pid());
     EXPECT_EQ(line.stopButtons().size(), 1u);
-    EXPECT_FALSE(model().cleanup().unblocked().contains("held"));
+    EXPECT_FALSE(model().removals().unblocked().contains("held"));
 
     // The holder ends; the first check now runs, finds nothing and answers last.
     holder.reset();
     held.release();
     finish();
     row.refresh();
-    EXPECT_FALSE(model().cleanup().unblocked().contains("held"))
+    EXPECT_FALSE(model().removals().unblocked().contains("held"))
         << "a stale answer never clears the item";
     EXPECT_EQ(line.found()->size(), 1u) << "the line still shows the latest answer";
     EXPECT_TRUE(row.state().blocked);
@@ -110,7 +112,7 @@ TEST_F(CleanupRowViews, AStaleBlockersAnswerArrivingLastNeverEnablesDelete) {
     raiseBlockerCheck();
     finish();
     row.refresh();
-    EXPECT_TRUE(model().cleanup().unblocked().contains("held"));
+    EXPECT_TRUE(model().removals().unblocked().contains("held"));
     EXPECT_NE(line.clearLabel(), nullptr);
     EXPECT_EQ(row.blockersLine(), &line) << "the line stays after clearing the item";
     EXPECT_NE(enabledDelete(row), nullptr);
@@ -134,10 +136,10 @@ TEST_F(CleanupRowViews, StoppingAHolderAsksFirstAndAStopRequestedTurnsIntoForce)
     QCoreApplication::processEvents();
     EXPECT_FALSE(line.confirming().has_value());
     EXPECT_TRUE(holder->isRunning()) << "cancel stops nothing";
-    EXPECT_TRUE(model().cleanup().stopRequested().empty());
+    EXPECT_TRUE(model().removals().stopRequested().empty());
 
     // A stop already asked for turns the button into a forced one.
-    inject(model().cleanup()).setStopRequested({holder->pid()});
+    inject(model().removals()).setStopRequested({holder->pid()});
     ASSERT_EQ(line.stopButtons().size(), 1u);
     EXPECT_EQ(line.stopButtons()[0]->text(), QStringLiteral("Force stop"));
     EXPECT_EQ(line.stopButtons()[0]->toolTip(),
@@ -158,7 +160,7 @@ TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
     ASSERT_NE(enabledDelete(askingRow), nullptr);
     enabledDelete(askingRow)->click();
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(model().cleanup().removing().empty()) << "nothing moves before the user confirms";
+    EXPECT_TRUE(model().removals().removing().empty()) << "nothing moves before the user confirms";
 
     // Ticked on its own, as the executor wants a plain file of no rule to be.
     inject(model().cleanup()).setIndividuallyConfirmed({"a"});
@@ -168,7 +170,7 @@ TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {
     ASSERT_NE(enabledDelete(row), nullptr);
     enabledDelete(row)->click();
     row.refresh();
-    EXPECT_TRUE(model().cleanup().removing().contains("a"));
+    EXPECT_TRUE(model().removals().removing().contains("a"));
     EXPECT_TRUE(row.state().busy());
     ASSERT_TRUE(row.busyText().has_value());
     EXPECT_EQ(*row.busyText(), "Moving to quarantine…");
@@ -312,10 +314,10 @@ TEST_F(CleanupRowViews, ARowHandedAnotherItemShowsWhatARowMadeForItShows) {
     plain.classification.risk = RiskLevel::safe;
     plain.classification.category = DataCategory::cache;
     plain.autoSelectable = true;
-    inject(model().cleanup()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+    inject(model().removals()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
         problems[held.path] = "Some of it could not be read.";
     });
-    inject(model().cleanup()).setRemoving({"busy"});
+    inject(model().removals()).setRemoving({"busy"});
     finish();
 
     // One row goes from item to item, unfolded and with a problem and a blockers line at
@@ -375,7 +377,7 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     auto runner = std::make_shared<NativeCommandRunner>(model().audit(), home().string(),
                                                         std::nullopt, std::move(surroundings));
     model().mutateStorage([&runner](StorageServices& state) { state.native = runner; });
-    inject(model().cleanup())
+    inject(model().cleanupTools())
         .setToolReclaim(
             {{NativeCommandID::brewCleanup, ToolReclaim{1'000'000, ToolReclaim::Kind::frees}},
              {NativeCommandID::npmCacheClean, ToolReclaim{9'000'000, ToolReclaim::Kind::store}}});
@@ -405,7 +407,7 @@ TEST_F(CleanupRowViews, TheToolsCardListsInstalledToolsAndOnlyHandsTheCommandOn)
     EXPECT_FALSE(std::filesystem::exists(calls)) << "the card runs nothing itself";
 
     inject(model().actionGate()).setWorking(true);
-    inject(model().cleanup()).setRunningNative(NativeCommandID::brewCleanup);
+    inject(model().cleanupTools()).setRunningNative(NativeCommandID::brewCleanup);
     card.rebuild();
     ASSERT_EQ(card.runButtons().size(), 2u);
     EXPECT_EQ(card.runButtons()[0], nullptr) << "the running tool shows its busy label";
@@ -460,8 +462,8 @@ TEST_F(CleanupRowViews, TheRowAndTheToolsCardFollowTheToolRunnersArrival) {
 // its package files; the card only hands the request on.
 TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
     model().mutateStorage([](StorageServices& state) { state.native.reset(); });
-    inject(model().cleanup()).setPackageDownloads(PackageDownloads::Files{612'000'000, 182});
-    inject(model().cleanup()).setPackageDownloadsMeasured(true);
+    inject(model().cleanupTools()).setPackageDownloads(PackageDownloads::Files{612'000'000, 182});
+    inject(model().cleanupTools()).setPackageDownloadsMeasured(true);
     ToolCleanupsCard card(model());
     int requested = 0;
     QObject::connect(&card, &ToolCleanupsCard::packageCleanRequested,
@@ -486,13 +488,13 @@ TEST_F(CleanupRowViews, TheToolsCardOffersThePackageManagersCleanUp) {
     EXPECT_EQ(requested, 1);
 
     inject(model().actionGate()).setWorking(true);
-    inject(model().cleanup()).setCleaningPackageDownloads(true);
+    inject(model().cleanupTools()).setCleaningPackageDownloads(true);
     card.rebuild();
     EXPECT_EQ(card.packageCleanButton(), nullptr) << "the running command shows its busy label";
 
     inject(model().actionGate()).setWorking(false);
-    inject(model().cleanup()).setCleaningPackageDownloads(false);
-    inject(model().cleanup()).setPackageDownloads(std::nullopt);
+    inject(model().cleanupTools()).setCleaningPackageDownloads(false);
+    inject(model().cleanupTools()).setPackageDownloads(std::nullopt);
     card.rebuild();
     EXPECT_EQ(card.card(), nullptr) << "no package files, no tools: nothing is shown";
 }

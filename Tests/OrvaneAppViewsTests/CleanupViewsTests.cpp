@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -291,7 +292,7 @@ TEST_F(CleanupViews, RowsAreKeptByIdAcrossRebuilds) {
     EXPECT_EQ(after[2]->proposal().modelReason, "Rebuilt by the tool.");
 
     // A proposal moved away loses its row; the others stay.
-    inject(model().cleanup()).setRemovedPaths({"/nowhere/a"});
+    inject(model().removals()).setRemovedPaths({"/nowhere/a"});
     screen->rebuild();
     EXPECT_EQ(rowIDs(screen->list()), (std::vector<std::string>{"d", "b", "c"}));
     EXPECT_EQ(screen->list().rows()[1], before[1]);
@@ -598,6 +599,7 @@ TEST_F(CleanupViews, TheScreenAndItsRowsFollowEachAreaTheyRead) {
     RecoveryReport recovery;
     recovery.completed = 1;
     CleanupModel& cleanup = model().cleanup();
+    CleanupRemovals& removals = model().removals();
     const CleanupProposal second = listed("second", 1'000'000'000);
     const struct {
         const char* change;
@@ -625,27 +627,27 @@ TEST_F(CleanupViews, TheScreenAndItsRowsFollowEachAreaTheyRead) {
         {"an interrupted clean-up was settled",
          [&] { inject(model().quarantine()).setRecovery(recovery); }, notices,
          "decider attachments recovery "},
-        {"a row's removal starts", [&] { inject(cleanup).setRemoving({"second"}); }, rows,
+        {"a row's removal starts", [&] { inject(removals).setRemoving({"second"}); }, rows,
          std::string("first; second (") + ItemActionText::moving + "); "},
         {"a row waits in the queue",
          [&] {
-             inject(cleanup).mutateRemovalQueue(
+             inject(removals).mutateRemovalQueue(
                  [&](std::vector<CleanupProposal>& queue) { queue.push_back(second); });
          },
          rows, std::string("first; second (") + ItemActionText::waiting + "); "},
         {"a row stayed",
          [&] {
-             inject(cleanup).mutateRemovalQueue(
+             inject(removals).mutateRemovalQueue(
                  [](std::vector<CleanupProposal>& queue) { queue.clear(); });
-             inject(cleanup).setRemoving({});
-             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+             inject(removals).setRemoving({});
+             inject(removals).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
                  problems[second.path] = "It could not be moved.";
              });
          },
          rows, "first; second stayed; "},
         {"a row was moved away",
          [&] {
-             inject(cleanup).mutateRemovedPaths(
+             inject(removals).mutateRemovedPaths(
                  [&](std::set<std::string>& paths) { paths.insert(second.path); });
          },
          rows, "first; "},

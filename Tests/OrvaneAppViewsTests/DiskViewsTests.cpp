@@ -6,6 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -442,7 +443,7 @@ TEST_F(DiskViews, RowsShowBusyLabelsAndTheirActionsFollowTheJobs) {
         state.message = "Compressed 1 item.";
         state.askedIn = ActionArea::disk;
     });
-    inject(model().cleanup()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+    inject(model().removals()).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
         problems[row.item.path] = "Not archived: Editor holds it open.";
     });
     // Disk's jobs are told on Disk, never on Clean up.
@@ -693,7 +694,7 @@ TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {
          status, disk + " 2.00 GB of it can go. 5.00 MB waits in the Quarantine."},
         {"moved away",
          [&] {
-             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+             inject(model().removals()).mutateRemovedPaths([&](std::set<std::string>& paths) {
                  paths.insert(build.path);
              });
          },
@@ -754,9 +755,9 @@ TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
         }
         return text + (sheet.deleteButton()->isEnabled() ? "delete" : "no delete");
     };
-    CleanupModel& cleanup = model().cleanup();
+    CleanupRemovals& removals = model().removals();
     const auto removing = [&](bool on) {
-        inject(cleanup).mutateRemovingPaths([&](std::set<std::string>& paths) {
+        inject(removals).mutateRemovingPaths([&](std::set<std::string>& paths) {
             on ? (void)paths.insert(report.item.path) : (void)paths.erase(report.item.path);
         });
     };
@@ -769,14 +770,14 @@ TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
         {"its removal ends", [&] { removing(false); }, "report.bin, other.bin, delete"},
         {"it stayed",
          [&] {
-             inject(cleanup).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
+             inject(removals).mutateRowProblems([&](std::map<std::string, std::string>& problems) {
                  problems[report.item.path] = "It could not be moved.";
              });
          },
          "report.bin stayed, other.bin, delete"},
         {"it was moved away",
          [&] {
-             inject(cleanup).mutateRemovedPaths(
+             inject(removals).mutateRemovedPaths(
                  [&](std::set<std::string>& paths) { paths.insert(report.item.path); });
          },
          "other.bin, delete"},
@@ -804,22 +805,22 @@ TEST_F(DiskViews, TheBrowserAndTheDetailSheetFollowTheRemovalsOfTheirItems) {
     } queued[] = {
         {"its removal waits for the running action",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.insert(other.item.path); });
-             inject(cleanup).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
+             inject(removals).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
                  queue.push_back({{other.item.path}, name, Date{}});
              });
          },
          name + " (" + ItemActionText::waiting + "); "},
         {"it leaves the queue to move",
          [&] {
-             inject(cleanup).mutatePathRemovalQueue(
+             inject(removals).mutatePathRemovalQueue(
                  [](std::vector<PathRemoval>& queue) { queue.clear(); });
          },
          name + " (" + ItemActionText::moving + "); "},
         {"its removal ends",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.erase(other.item.path); });
          },
          name + "; "},
@@ -861,39 +862,39 @@ TEST_F(DiskViews, TheCategorySheetFollowsTheRemovalsOfItsItems) {
     };
     const std::string moving = std::string(" (") + ItemActionText::moving + ")";
     const std::string waiting = std::string(" (") + ItemActionText::waiting + ")";
-    CleanupModel& cleanup = model().cleanup();
+    CleanupRemovals& removals = model().removals();
     const struct {
         const char* change;
         std::function<void()> make;
         std::string shows;
     } steps[] = {
-        {"a proposal's removal starts", [&] { inject(cleanup).setRemoving({"beta"}); },
+        {"a proposal's removal starts", [&] { inject(removals).setRemoving({"beta"}); },
          "alpha; beta" + moving + "; "},
-        {"it ends", [&] { inject(cleanup).setRemoving({}); }, "alpha; beta; "},
+        {"it ends", [&] { inject(removals).setRemoving({}); }, "alpha; beta; "},
         {"a path's removal starts",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [&](std::set<std::string>& paths) { paths.insert(alpha.path); });
          },
          "alpha" + moving + "; beta; "},
         {"it waits for the running action",
          [&] {
-             inject(cleanup).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
+             inject(removals).mutatePathRemovalQueue([&](std::vector<PathRemoval>& queue) {
                  queue.push_back({{alpha.path}, alpha.title, Date{}});
              });
          },
          "alpha" + waiting + "; beta; "},
         {"it leaves the queue to move",
          [&] {
-             inject(cleanup).mutatePathRemovalQueue(
+             inject(removals).mutatePathRemovalQueue(
                  [](std::vector<PathRemoval>& queue) { queue.clear(); });
          },
          "alpha" + moving + "; beta; "},
         {"it was moved away",
          [&] {
-             inject(cleanup).mutateRemovingPaths(
+             inject(removals).mutateRemovingPaths(
                  [](std::set<std::string>& paths) { paths.clear(); });
-             inject(cleanup).mutateRemovedPaths(
+             inject(removals).mutateRemovedPaths(
                  [&](std::set<std::string>& paths) { paths.insert(alpha.path); });
          },
          "beta; "},

@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/ProgressPanel.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -587,7 +588,7 @@ TEST_F(HomeViews, TheHeroFollowsEachAreaItReads) {
          sentence, couldGo},
         {"moved away",
          [&] {
-             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+             inject(model().removals()).mutateRemovedPaths([&](std::set<std::string>& paths) {
                  paths.insert(yourCall.path);
              });
          },
@@ -614,7 +615,7 @@ TEST_F(HomeViews, TheStripCountsWhatWaitsForTheRunningAction) {
     ASSERT_TRUE(strip.isVisible());
     EXPECT_EQ(strip.titleLabel()->text(), QStringLiteral("Moving 2 items to the quarantine"));
     for (const char* waiting : {"1 more waiting", "2 more waiting"}) {
-        inject(model().cleanup()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
+        inject(model().removals()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
             queue.emplace_back();
         });
         settle();

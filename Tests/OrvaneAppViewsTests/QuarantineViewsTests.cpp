@@ -6,7 +6,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
@@ -89,7 +89,7 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     const std::string gone = write("Downloads/gone.bin", std::string(7000, 'g'));
     model().startStorage();
     settle();
-    model().cleanup().removePaths({kept, gone}, "two files");
+    model().removals().removePaths({kept, gone}, "two files");
     settle();
     ASSERT_FALSE(fs::exists(kept));
     ASSERT_EQ(model().quarantine().quarantine().size(), 2U);
@@ -197,7 +197,7 @@ TEST_F(QuarantineViews, AnEmptiedDatabaseStillShowsAndPutsBackTheQuarantinedItem
     const std::string second = write("Downloads/second.bin", std::string(7000, 's'));
     model().startStorage();
     settle();
-    model().cleanup().removePaths({first, second}, "two files");
+    model().removals().removePaths({first, second}, "two files");
     settle();
     ASSERT_EQ(model().quarantine().quarantine().size(), 2U);
     fixture.releaseModel();
@@ -268,7 +268,7 @@ TEST_F(QuarantineViews, ReturnInAConfirmationToDeleteForGoodCancels) {
     const std::string second = write("Downloads/second.bin", std::string(7000, 's'));
     model().startStorage();
     settle();
-    model().cleanup().removePaths({first, second}, "two files");
+    model().removals().removePaths({first, second}, "two files");
     settle();
     SectionView section(model());
     model().setSection(AppSection::quarantine);

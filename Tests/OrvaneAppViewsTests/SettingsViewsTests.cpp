@@ -4,7 +4,7 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/EngineChooser.hpp"
@@ -456,8 +456,8 @@ TEST_F(UninstallSheetViews, AnOpenSheetFollowsWhatTheQuarantineHolds) {
     } steps[] = {
         {"two items are moved to the quarantine",
          [&] {
-             model().cleanup().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
-                                           "Files");
+             model().removals().removePaths({inHome("Downloads/a.bin"), inHome("Downloads/b.bin")},
+                                            "Files");
          },
          "Put the 2 items in the quarantine back where they were."},
         {"one is put back",

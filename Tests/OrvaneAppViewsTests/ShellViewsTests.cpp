@@ -1,3 +1,4 @@
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
@@ -199,7 +200,7 @@ TEST_F(ShellViews, TheCleanUpBadgeFollowsEachAreaItReads) {
         {"judging ends", [&] { inject(model().cleanup()).setModelTask(std::nullopt); }, size},
         {"moved away",
          [&] {
-             inject(model().cleanup()).mutateRemovedPaths([&](std::set<std::string>& paths) {
+             inject(model().removals()).mutateRemovedPaths([&](std::set<std::string>& paths) {
                  paths.insert(recommended.path);
              });
          },

@@ -1,10 +1,12 @@
 #pragma once
-// Every change of the storage side: a field of its areas (jobs, apps, quarantine, index,
-// clean-up) or its services set or let go.
+// Every change of the storage side: a field of its areas (jobs, apps, quarantine, index, the
+// clean-up list, its removals and its tools) or its services set or let go.
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -19,7 +21,7 @@ class StorageNotifications : public FieldNotifications {
 public:
     explicit StorageNotifications(const AppModel& model, std::function<void()> onNotify = {})
         : FieldNotifications({&model.jobs(), &model.apps(), &model.quarantine(), &model.index(),
-                              &model.cleanup()},
+                              &model.cleanup(), &model.removals(), &model.cleanupTools()},
                              std::move(onNotify)) {
         alsoHear(&model, &AppModel::storageServicesDidChange);
     }

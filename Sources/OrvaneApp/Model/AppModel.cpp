@@ -8,6 +8,8 @@
 #include "OrvaneApp/Model/Assistant/EngineHandOff.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
@@ -54,7 +56,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
     const PendingTasks& work = PendingTasks::of(*this);
     for (QObject* area : std::initializer_list<QObject*>{
              charge_.get(), policies_.get(), systemFacts_.get(), assistant_.get(), live_.get(),
-             jobs_.get(), apps_.get(), quarantine_.get(), index_.get(), cleanup_.get()}) {
+             jobs_.get(), apps_.get(), quarantine_.get(), index_.get(), cleanup_.get(),
+             removals_.get(), cleanupTools_.get()}) {
         work.handTo(*area);
     }
     lastHousekeeping_ = distantPast;
@@ -64,8 +67,8 @@ AppModel::AppModel(AppModelServices services, AppClock& clock, QObject* parent)
 }
 
 void AppModel::makeAreas() {
-    actionGate_ =
-        std::make_unique<ActionGate>(*outcomes_, [this] { return cleanup_->startWaitingAction(); });
+    actionGate_ = std::make_unique<ActionGate>(*outcomes_,
+                                               [this] { return removals_->startWaitingAction(); });
     charge_ = std::make_unique<ChargeModel>(services_.chargeManager, clock_,
                                             [this] { return settings_.chargeCeilingPercent; });
     policies_ = std::make_unique<PolicyModel>(services_.policyEngine, services_.db, services_.audit,
@@ -124,11 +127,7 @@ void AppModel::makeAreas() {
     cleanup_ = std::make_unique<CleanupModel>(
         CleanupModel::Parts{
             .home = services_.home,
-            .systemRoot = services_.systemRoot,
             .clock = clock_,
-            .outcomes = *outcomes_,
-            .actionGate = *actionGate_,
-            .audit = services_.audit,
             .assistant = *assistant_,
             .apps = *apps_,
         },
@@ -138,6 +137,21 @@ void AppModel::makeAreas() {
             .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
             .systemItems = [this] { return index_->systemItems(); },
             .duplicateBox = [this] { return index_->duplicateBox(); },
+            .movedAway =
+                [this](const CleanupProposal& proposal) { return removals_->isGone(proposal); },
+        });
+    removals_ = std::make_unique<CleanupRemovals>(
+        CleanupRemovals::Parts{
+            .home = services_.home,
+            .clock = clock_,
+            .outcomes = *outcomes_,
+            .actionGate = *actionGate_,
+            .audit = services_.audit,
+            .apps = *apps_,
+            .list = *cleanup_,
+        },
+        CleanupRemovals::Surroundings{
+            .removalPolicy = [this]() -> const SafetyPolicy& { return removalPolicy(); },
             .compressed =
                 [this](const std::string& path) {
                     return jobs_->compressionJob().compressedPaths.contains(path);
@@ -145,9 +159,6 @@ void AppModel::makeAreas() {
             .snapshot = [this]() -> const SystemSnapshot& { return live_->snapshot(); },
             .askApplicationToQuit = services_.askApplicationToQuit,
             .rules = [this] { return storage_.rules; },
-            .toolRunner = [this] { return storage_.native; },
-            .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
-            .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
             .executor = [this] { return storage_.executor; },
             .adminQuarantine =
                 [this](const std::vector<std::string>& paths,
@@ -160,6 +171,20 @@ void AppModel::makeAreas() {
                  audit = services_.audit](const std::vector<DryRunEntry>& plan) {
                     stopUserUnitsToMove(plan, home, serviceManager, *audit);
                 },
+        });
+    cleanupTools_ = std::make_unique<CleanupTools>(
+        CleanupTools::Parts{
+            .home = services_.home,
+            .systemRoot = services_.systemRoot,
+            .clock = clock_,
+            .outcomes = *outcomes_,
+            .actionGate = *actionGate_,
+            .audit = services_.audit,
+        },
+        CleanupTools::Surroundings{
+            .toolRunner = [this] { return storage_.native; },
+            .hasSystemHelper = [this] { return services_.sysHelper.has_value(); },
+            .systemHelperClient = [this] { return quarantine_->sysHelperClient(); },
         });
 }
 
@@ -198,7 +223,7 @@ void AppModel::connectAreas() {
             &AppModel::useLocalModelWhereRulesWork);
     connect(live_.get(), &LiveModel::snapshotArrived, this, &AppModel::followSnapshot);
     connect(jobs_.get(), &JobsModel::rowProblemsChanged, this,
-            [this](const RowProblemChanges& changes) { cleanup_->changeRowProblems(changes); });
+            [this](const RowProblemChanges& changes) { removals_->changeRowProblems(changes); });
     connect(jobs_.get(), &JobsModel::itemsReplaced, this,
             [this](const std::vector<std::string>& paths) {
                 rescanParents(paths, [this] { refreshStorage(true); });
@@ -206,7 +231,7 @@ void AppModel::connectAreas() {
     connect(jobs_.get(), &JobsModel::filesRewritten, this, [this] { refreshStorage(false); });
     connect(quarantine_.get(), &QuarantineModel::restoreStarting, this,
             [this](const std::vector<std::string>& originalPaths) {
-                cleanup_->forgetRemoved(originalPaths);
+                removals_->forgetRemoved(originalPaths);
             });
     connect(quarantine_.get(), &QuarantineModel::itemsPutBack, this,
             [this](const std::vector<std::string>& places) {
@@ -216,7 +241,7 @@ void AppModel::connectAreas() {
             [this] { refreshStorage(false); });
     connect(quarantine_.get(), &QuarantineModel::rowProblemsFound, this,
             [this](const AdminMoveProblems& problems) {
-                cleanup_->changeRowProblems({problems.begin(), problems.end()});
+                removals_->changeRowProblems({problems.begin(), problems.end()});
             });
     connect(quarantine_.get(), &QuarantineModel::settingsToSave, this,
             &AppModel::rememberHelperChoice);
@@ -233,9 +258,10 @@ void AppModel::connectAreas() {
             cleanup_->refreshProposals(true);
         }
     });
-    connect(cleanup_.get(), &CleanupModel::toolCommandRan, this, [this] { refreshStorage(true); });
-    connect(cleanup_.get(), &CleanupModel::pathsRemoved, this, &AppModel::afterPathRemoval);
-    connect(cleanup_.get(), &CleanupModel::proposalsRemoved, this,
+    connect(cleanupTools_.get(), &CleanupTools::toolCommandRan, this,
+            [this] { refreshStorage(true); });
+    connect(removals_.get(), &CleanupRemovals::pathsRemoved, this, &AppModel::afterPathRemoval);
+    connect(removals_.get(), &CleanupRemovals::proposalsRemoved, this,
             [this](const std::vector<std::string>& userPaths, bool nextStarted) {
                 rescanParents(userPaths, [this, nextStarted] {
                     cleanup_->refreshFullyNext();
@@ -440,6 +466,22 @@ const CleanupModel& AppModel::cleanup() const {
     return *cleanup_;
 }
 
+CleanupRemovals& AppModel::removals() {
+    return *removals_;
+}
+
+const CleanupRemovals& AppModel::removals() const {
+    return *removals_;
+}
+
+CleanupTools& AppModel::cleanupTools() {
+    return *cleanupTools_;
+}
+
+const CleanupTools& AppModel::cleanupTools() const {
+    return *cleanupTools_;
+}
+
 void AppModel::setStorageWorkPool(QThreadPool* pool) {
     storagePool_ = pool;
     jobs_->setWorkPool(pool);
@@ -447,6 +489,8 @@ void AppModel::setStorageWorkPool(QThreadPool* pool) {
     quarantine_->setWorkPool(pool);
     index_->setWorkPool(pool);
     cleanup_->setWorkPool(pool);
+    removals_->setWorkPool(pool);
+    cleanupTools_->setWorkPool(pool);
     assistant_->setWorkPool(pool);
 }
 

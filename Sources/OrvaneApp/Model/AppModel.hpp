@@ -68,6 +68,8 @@ class AppsModel;
 class QuarantineModel;
 class IndexModel;
 class CleanupModel;
+class CleanupRemovals;
+class CleanupTools;
 // The one way outcomes are told, and the one clean-up action at a time, shared by the areas.
 class OutcomeLog;
 class ActionGate;
@@ -89,8 +91,9 @@ class ActionGate;
 // `AppClock`. The operations of each area live in files of their own named
 // "AppModel<Area>.cpp" (AppModelHousekeeping.cpp, …), all members of this one class, except
 // for the areas that are models of their own (`charge()`, `policies()`, `systemFacts()`,
-// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`, `cleanup()`): the
-// model owns them, and screens include the headers of the areas they show.
+// `assistant()`, `live()`, `jobs()`, `apps()`, `quarantine()`, `index()`, `cleanup()`,
+// `removals()`, `cleanupTools()`): the model owns them, and screens include the headers of the
+// areas they show.
 class AppModel : public QObject {
     Q_OBJECT
 
@@ -173,6 +176,10 @@ public:
     const IndexModel& index() const;
     CleanupModel& cleanup();
     const CleanupModel& cleanup() const;
+    CleanupRemovals& removals();
+    const CleanupRemovals& removals() const;
+    CleanupTools& cleanupTools();
+    const CleanupTools& cleanupTools() const;
 
     // --- Plain state, stored without notification -----------------------------------------
     // The process activity held while sampling; releasing it ends the hold.
@@ -424,6 +431,8 @@ private:
     std::unique_ptr<QuarantineModel> quarantine_;
     std::unique_ptr<IndexModel> index_;
     std::unique_ptr<CleanupModel> cleanup_;
+    std::unique_ptr<CleanupRemovals> removals_;
+    std::unique_ptr<CleanupTools> cleanupTools_;
 
     // --- storage ---
     void failStorage(const std::string& description);

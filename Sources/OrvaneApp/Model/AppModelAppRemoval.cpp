@@ -13,7 +13,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
@@ -121,15 +121,15 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     for (const auto& path : paths) {
         cleared.emplace(path, std::nullopt);
     }
-    cleanup_->changeRowProblems(cleared);
+    removals_->changeRowProblems(cleared);
     if (quit->instances.empty()) {
-        cleanup_->requestPathRemoval(paths, quit->what, quit->confirmedAt, area);
+        removals_->requestPathRemoval(paths, quit->what, quit->confirmedAt, area);
         return;
     }
     // Nothing is stopped for a removal that the safety checks would refuse anyway.
     if (const auto refusal = refusalBeforeQuitting(runsFrom, services_.home, removalPolicy())) {
         const std::string sentence = "Refused " + runsFrom + ": " + refusal->message;
-        cleanup_->changeRowProblems({{app.path, refusal->message}});
+        removals_->changeRowProblems({{app.path, refusal->message}});
         outcomes_->tellProblem(area, sentence);
         return;
     }
@@ -137,7 +137,7 @@ void AppModel::removeApp(const InstalledApp& app, const std::vector<std::string>
     const std::string sentence = RemovalText::quittingBeforeRemoval(app.name, force);
     outcomes_->tell(area, sentence + "\u2026");
     apps_->quitAsked(app.path);
-    cleanup_->markRemoving(app.path);
+    removals_->markRemoving(app.path);
     actionGate_->beginSideActivity(sentence);
     // The polite request is SIGTERM, which desktop applications answer by quitting cleanly.
     signalAll(quit->instances, force ? SIGKILL : SIGTERM);
@@ -186,7 +186,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
             continueAppQuit(std::move(quit));
             return;
         }
-        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
+        removals_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
         return;
     case AppQuit::Phase::afterKill:
         if (quit->checksLeft > 0 && !processesRunningFrom(quit->paths()).empty()) {
@@ -195,7 +195,7 @@ void AppModel::continueAppQuit(std::shared_ptr<AppQuit> quit) {
         }
         // What still runs from the paths does not stop the removal; the executor's own checks
         // apply to the paths.
-        cleanup_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
+        removals_->requestPathRemoval(quit->paths(), quit->what, quit->confirmedAt, quit->area);
         return;
     }
 }
@@ -206,7 +206,7 @@ void AppModel::finishAppQuit(const std::shared_ptr<AppQuit>& quit) {
     if (quit->anyInstanceRunning()) {
         const std::string sentence = RemovalText::didNotQuit(quit->app.name, quit->force);
         // The removal ends here: its row is no longer busy.
-        cleanup_->removingEnded(path, quit->force ? std::optional(sentence) : std::nullopt);
+        removals_->removingEnded(path, quit->force ? std::optional(sentence) : std::nullopt);
         if (!quit->force) {
             apps_->wouldNotQuit({quit->app, quit->data});
         }
@@ -237,8 +237,8 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
     const Date confirmedAt = clock_.now();
     const std::string sentence = RemovalText::uninstalling(app.name);
     apps_->dismissWouldNotQuit();
-    cleanup_->changeRowProblems({{path, std::nullopt}});
-    cleanup_->markRemoving(path);
+    removals_->changeRowProblems({{path, std::nullopt}});
+    removals_->markRemoving(path);
     actionGate_->beginSideActivity(sentence);
     outcomes_->tell(area, sentence + "\u2026");
     runThenApply(
@@ -254,7 +254,7 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
                                                           result ? std::optional(result->status)
                                                                  : std::nullopt);
             // The removal by flatpak ends here: its row is no longer busy.
-            cleanup_->removingEnded(path, uninstalled ? std::nullopt : std::optional(sentence));
+            removals_->removingEnded(path, uninstalled ? std::nullopt : std::optional(sentence));
             actionGate_->endSideActivity();
             outcomes_->tellOutcome(area, sentence, {},
                                    uninstalled ? OutcomeKind::done : OutcomeKind::notDone);
@@ -263,13 +263,13 @@ void AppModel::uninstallFlatpak(const InstalledApp& app, const std::vector<std::
             }
             // The data kept in ~/.var/app and elsewhere follows the user's choice.
             if (!data.empty()) {
-                cleanup_->requestPathRemoval(data, app.name + "'s data", confirmedAt, area);
+                removals_->requestPathRemoval(data, app.name + "'s data", confirmedAt, area);
             } else {
                 refreshStorage(false);
             }
         },
         [this, path, area](const std::string& error) {
-            cleanup_->removingEnded(path, error);
+            removals_->removingEnded(path, error);
             outcomes_->tellProblem(area, error);
         },
         storagePool_);

@@ -6,6 +6,7 @@
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -104,8 +105,8 @@ void AppModel::followRefreshedOverview(bool hasScanData) {
 
 void AppModel::rescanParents(const std::vector<std::string>& paths, std::function<void()> then) {
     // Only estimates already shown are renewed; the screen asks for the first ones itself.
-    if (!cleanup_->toolReclaim().empty()) {
-        cleanup_->measureToolCleanups(true);
+    if (!cleanupTools_->toolReclaim().empty()) {
+        cleanupTools_->measureToolCleanups(true);
     }
     if (!storage_.scanner) {
         if (then) {

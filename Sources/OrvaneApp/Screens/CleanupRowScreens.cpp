@@ -3,7 +3,9 @@
 #include "OrvaneApp/Design/Divider.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupToolsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -82,7 +84,7 @@ CleanupProposal proposal(const std::string& home, const std::string& id,
 
 // The fixture's running applications, the editor asked to stop already.
 void runningApplications(ScreenModelHost& made) {
-    inject(made.model().cleanup()).setStopRequested({sampleEditorPID});
+    inject(made.model().removals()).setStopRequested({sampleEditorPID});
 }
 
 QWidget* column(const std::vector<QWidget*>& rows) {
@@ -133,7 +135,7 @@ std::unique_ptr<QWidget> buildProposalRows() {
 
     auto queued = proposal(home, "r4", ".cache/thumbnails", "Thumbnails", 610'000'000);
     queued.autoSelectable = true;
-    inject(model.cleanup()).setRemoving({"r4"});
+    inject(model.removals()).setRemoving({"r4"});
     inject(model.actionGate()).setWorking(true);
     runningApplications(*made);
 
@@ -225,7 +227,7 @@ std::unique_ptr<QWidget> buildToolsCard(bool expanded) {
     auto made = host();
     giveTools(*made);
     using Kind = ToolReclaim::Kind;
-    auto tools = inject(made->model().cleanup());
+    auto tools = inject(made->model().cleanupTools());
     tools.setToolReclaim({
         {NativeCommandID::brewCleanup, ToolReclaim{2'300'000'000, Kind::frees}},
         {NativeCommandID::npmCacheClean, ToolReclaim{3'400'000'000, Kind::cache}},

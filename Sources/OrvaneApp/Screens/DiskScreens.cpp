@@ -1,5 +1,6 @@
 #include "OrvaneApp/Screens/DiskScreens.hpp"
 
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -223,7 +224,7 @@ std::unique_ptr<QWidget> diskBrowser(bool longNames, bool everyScreen = false) {
     index.setCrumbs(crumbs);
     index.setRows(rows);
     inject(made->model().quarantine()).setQuarantineBytes(2'400'000'000);
-    inject(made->model().cleanup())
+    inject(made->model().removals())
         .mutateRowProblems([&rowProblems](std::map<std::string, std::string>& problems) {
             for (const auto& [path, problem] : rowProblems) {
                 problems[path] = problem;

@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
@@ -195,7 +196,7 @@ std::unique_ptr<QWidget> buildStripSeveral() {
         compress.filesTotal = 3'310;
         compress.savedSoFar = 1'700'000'000;
     });
-    inject(screen->model().cleanup()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
+    inject(screen->model().removals()).mutateRemovalQueue([](std::vector<CleanupProposal>& queue) {
         queue.resize(2);
     });
     inject(screen->model().actionGate()).setActivity("Moving 3 items to the Quarantine…");

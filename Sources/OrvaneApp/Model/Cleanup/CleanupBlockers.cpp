@@ -1,6 +1,7 @@
 // What holds a proposal up: the running programs found in its way, and stopping them.
 
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -81,8 +82,18 @@ std::string stopMessage(const std::string& name, SignalOutcome outcome, bool for
 
 } // namespace
 
-void CleanupModel::blockers(const CleanupProposal& proposal,
-                            std::function<void(std::vector<RunningProcess>)> done) {
+void CleanupRemovals::blockersChecked(const std::string& id, bool nothingHolds) {
+    mutateUnblocked([&id, nothingHolds](std::set<std::string>& ids) {
+        if (nothingHolds) {
+            ids.insert(id);
+        } else {
+            ids.erase(id);
+        }
+    });
+}
+
+void CleanupRemovals::blockers(const CleanupProposal& proposal,
+                               std::function<void(std::vector<RunningProcess>)> done) {
     bool siblingRule = false;
     if (const auto rules = surroundings_.rules(); proposal.classification.ruleID && rules) {
         const auto rule = rules->rule(*proposal.classification.ruleID);
@@ -141,7 +152,7 @@ void CleanupModel::blockers(const CleanupProposal& proposal,
         pool_);
 }
 
-void CleanupModel::stopProcess(const RunningProcess& process) {
+void CleanupRemovals::stopProcess(const RunningProcess& process) {
     const std::int32_t pid = process.pid;
     if (pid < 2 || pid == ::getpid()) {
         return;
@@ -197,7 +208,7 @@ void CleanupModel::stopProcess(const RunningProcess& process) {
     });
 }
 
-void CleanupModel::forgetEndedStopRequests() {
+void CleanupRemovals::forgetEndedStopRequests() {
     for (auto asked = stopIdentities_.begin(); asked != stopIdentities_.end();) {
         if (ProcessIdentity::of(asked->first) == asked->second) {
             ++asked;

@@ -1,9 +1,6 @@
-// The Clean up area's services, ticks and the screen's tab; building the list lives in
-// CleanupList.cpp, who decides in CleanupDecider.cpp, the model's passes in CleanupJudging.cpp
-// and CleanupModelCandidates.cpp, what holds a proposal up in CleanupBlockers.cpp, the tools'
-// own clean-ups in CleanupToolCommands.cpp, the package manager's downloads in
-// CleanupPackageDownloads.cpp, and carrying chosen paths and the list to the quarantine in
-// CleanupPathRemovals.cpp and CleanupProposalRemovals.cpp.
+// The Clean up list's services, ticks and the screen's tab; building the list lives in
+// CleanupList.cpp, who decides in CleanupDecider.cpp, and the model's passes in
+// CleanupJudging.cpp and CleanupModelCandidates.cpp.
 
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 
@@ -21,9 +18,8 @@ constexpr Date distantPast{-62'135'596'800.0};
 } // namespace
 
 CleanupModel::CleanupModel(Parts parts, Surroundings surroundings)
-    : home_(std::move(parts.home)), systemRoot_(std::move(parts.systemRoot)), clock_(parts.clock),
-      outcomes_(parts.outcomes), actionGate_(parts.actionGate), audit_(std::move(parts.audit)),
-      assistant_(parts.assistant), apps_(parts.apps), surroundings_(std::move(surroundings)) {
+    : home_(std::move(parts.home)), clock_(parts.clock), assistant_(parts.assistant),
+      apps_(parts.apps), surroundings_(std::move(surroundings)) {
     proposalsBuiltAt_ = distantPast;
 }
 
@@ -45,7 +41,7 @@ std::vector<const CleanupProposal*> CleanupModel::visibleProposals() const {
     std::vector<const CleanupProposal*> visible;
     visible.reserve(proposals_.size());
     for (const CleanupProposal& proposal : proposals_) {
-        if (!isGone(proposal)) {
+        if (!surroundings_.movedAway(proposal)) {
             visible.push_back(&proposal);
         }
     }
@@ -88,16 +84,6 @@ void CleanupModel::forgetTicks(const std::vector<std::string>& ids) {
 
 void CleanupModel::showTab(int tab) {
     setCleanupTab(tab);
-}
-
-void CleanupModel::blockersChecked(const std::string& id, bool nothingHolds) {
-    mutateUnblocked([&id, nothingHolds](std::set<std::string>& ids) {
-        if (nothingHolds) {
-            ids.insert(id);
-        } else {
-            ids.erase(id);
-        }
-    });
 }
 
 void CleanupModel::refreshFullyNext() {

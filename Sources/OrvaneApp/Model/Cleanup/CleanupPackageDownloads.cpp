@@ -4,7 +4,7 @@
 // here, before and after, so the sentence says it whatever the helper answered.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -26,7 +26,7 @@ struct CleaningRun {
 
 } // namespace
 
-void CleanupModel::measurePackageDownloads(bool force) {
+void CleanupTools::measurePackageDownloads(bool force) {
     // Only the system helper can run the command, so without it nothing is offered.
     if (!surroundings_.hasSystemHelper() || (!force && packageDownloadsMeasured_)) {
         return;
@@ -38,7 +38,7 @@ void CleanupModel::measurePackageDownloads(bool force) {
         warnOfFailedWork, pool_);
 }
 
-void CleanupModel::cleanPackageDownloads() {
+void CleanupTools::cleanPackageDownloads() {
     const std::string title(SystemData::packageDownloadsTitle);
     if (cleaningPackageDownloads_ || !actionGate_.notBusy(title, ActionArea::cleanup)) {
         return;

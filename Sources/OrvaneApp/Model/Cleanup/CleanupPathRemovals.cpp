@@ -2,8 +2,9 @@
 // clean-up action finishes, and the rows' removal state that other areas' actions change.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalRoute.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -90,13 +91,14 @@ std::map<std::string, std::int64_t> ownSizesOf(const std::vector<std::string>& p
 
 } // namespace
 
-void CleanupModel::removePaths(const std::vector<std::string>& paths, const std::string& what,
-                               ActionArea area) {
+void CleanupRemovals::removePaths(const std::vector<std::string>& paths, const std::string& what,
+                                  ActionArea area) {
     requestPathRemoval(paths, what, clock_.now(), area);
 }
 
-void CleanupModel::requestPathRemoval(const std::vector<std::string>& paths,
-                                      const std::string& what, Date confirmedAt, ActionArea area) {
+void CleanupRemovals::requestPathRemoval(const std::vector<std::string>& paths,
+                                         const std::string& what, Date confirmedAt,
+                                         ActionArea area) {
     if (paths.empty() || !surroundings_.executor()) {
         return;
     }
@@ -116,12 +118,12 @@ void CleanupModel::requestPathRemoval(const std::vector<std::string>& paths,
     startPathRemoval(paths, what, confirmedAt, area);
 }
 
-bool CleanupModel::confirmationExpired(Date confirmedAt) const {
+bool CleanupRemovals::confirmationExpired(Date confirmedAt) const {
     return clock_.now().secondsSince(confirmedAt) > UserAuthorization::maximumAge;
 }
 
-void CleanupModel::startPathRemoval(std::vector<std::string> paths, std::string what,
-                                    Date confirmedAt, ActionArea area) {
+void CleanupRemovals::startPathRemoval(std::vector<std::string> paths, std::string what,
+                                       Date confirmedAt, ActionArea area) {
     mutateRemovingPaths(
         [&paths](std::set<std::string>& busy) { busy.insert(paths.begin(), paths.end()); });
     actionGate_.begin(RemovalText::movingPaths(what), area);
@@ -151,11 +153,11 @@ void CleanupModel::startPathRemoval(std::vector<std::string> paths, std::string 
         pool_);
 }
 
-void CleanupModel::moveChosenTargets(const std::vector<std::string>& paths, const std::string& what,
-                                     Date confirmedAt, ActionArea area,
-                                     std::vector<ActionTarget> targets,
-                                     std::vector<std::string> adminLines,
-                                     std::vector<std::string> adminPaths) {
+void CleanupRemovals::moveChosenTargets(const std::vector<std::string>& paths,
+                                        const std::string& what, Date confirmedAt, ActionArea area,
+                                        std::vector<ActionTarget> targets,
+                                        std::vector<std::string> adminLines,
+                                        std::vector<std::string> adminPaths) {
     // Dated when the user asked, so a request that waited does not pass as fresh.
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(targets), false,
                                           confirmedAt);
@@ -185,8 +187,9 @@ void CleanupModel::moveChosenTargets(const std::vector<std::string>& paths, cons
 
 // The executor reports per item and does not throw; should anything else fail, the request
 // still ends with a sentence and frees the queue.
-void CleanupModel::failPathRemoval(const std::vector<std::string>& paths, const std::string& what,
-                                   ActionArea area, const std::string& error) {
+void CleanupRemovals::failPathRemoval(const std::vector<std::string>& paths,
+                                      const std::string& what, ActionArea area,
+                                      const std::string& error) {
     outcomes_.tellProblem(area, what + ": " + error);
     mutateRemovingPaths([&paths](std::set<std::string>& busy) {
         for (const auto& path : paths) {
@@ -196,11 +199,11 @@ void CleanupModel::failPathRemoval(const std::vector<std::string>& paths, const 
     actionGate_.finish();
 }
 
-void CleanupModel::reportPathRemoval(const std::vector<std::string>& requested,
-                                     const std::string& what, ActionArea area,
-                                     const std::vector<std::string>& adminLines,
-                                     const std::vector<std::string>& adminPaths,
-                                     const CleanupBatchResult& batch) {
+void CleanupRemovals::reportPathRemoval(const std::vector<std::string>& requested,
+                                        const std::string& what, ActionArea area,
+                                        const std::vector<std::string>& adminLines,
+                                        const std::vector<std::string>& adminPaths,
+                                        const CleanupBatchResult& batch) {
     std::vector<std::string> details = adminLines;
     std::map<std::string, std::string> problems;
     std::vector<std::string> moved;
@@ -253,7 +256,7 @@ void CleanupModel::reportPathRemoval(const std::vector<std::string>& requested,
     });
 }
 
-bool CleanupModel::startWaitingAction() {
+bool CleanupRemovals::startWaitingAction() {
     while (!pathRemovalQueue_.empty()) {
         PathRemoval next = pathRemovalQueue_.front();
         mutatePathRemovalQueue([](std::vector<PathRemoval>& queue) { queue.erase(queue.begin()); });
@@ -277,7 +280,7 @@ bool CleanupModel::startWaitingAction() {
     return drainRemovalQueue();
 }
 
-void CleanupModel::changeRowProblems(
+void CleanupRemovals::changeRowProblems(
     const std::map<std::string, std::optional<std::string>>& changes) {
     mutateRowProblems([&changes](std::map<std::string, std::string>& problems) {
         for (const auto& [path, problem] : changes) {
@@ -290,19 +293,19 @@ void CleanupModel::changeRowProblems(
     });
 }
 
-void CleanupModel::markRemoving(const std::string& path) {
+void CleanupRemovals::markRemoving(const std::string& path) {
     mutateRemovingPaths([&path](std::set<std::string>& busy) { busy.insert(path); });
 }
 
-void CleanupModel::removingEnded(const std::string& path,
-                                 const std::optional<std::string>& problem) {
+void CleanupRemovals::removingEnded(const std::string& path,
+                                    const std::optional<std::string>& problem) {
     mutateRemovingPaths([&path](std::set<std::string>& busy) { busy.erase(path); });
     if (problem) {
         changeRowProblems({{path, problem}});
     }
 }
 
-void CleanupModel::forgetRemoved(const std::vector<std::string>& originalPaths) {
+void CleanupRemovals::forgetRemoved(const std::vector<std::string>& originalPaths) {
     mutateRemovedPaths([&originalPaths](std::set<std::string>& removed) {
         for (const auto& path : originalPaths) {
             removed.erase(path);

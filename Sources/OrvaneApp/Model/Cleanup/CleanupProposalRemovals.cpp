@@ -2,7 +2,9 @@
 // single rows queued one batch at a time, and the questions the rows ask about what moved.
 
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -14,12 +16,82 @@
 
 namespace orvane {
 
+namespace {
+
+// What the executor did with each target of a batch: the lines to show, the problems for the
+// rows, and the paths it moved.
+struct BatchOutcomes {
+    std::vector<std::string> details;
+    std::vector<std::pair<std::string, std::string>> problems;
+    std::set<std::string> moved;
+};
+
+BatchOutcomes sortedOutcomes(const CleanupBatchResult& batch) {
+    BatchOutcomes sorted;
+    for (const auto& result : batch.results) {
+        std::visit(
+            [&](const auto& outcome) {
+                using Outcome = std::decay_t<decltype(outcome)>;
+                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Skipped>) {
+                    sorted.details.push_back("Skipped " + result.path + ": " + outcome.reason);
+                    sorted.problems.emplace_back(result.path, outcome.reason);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Failed>) {
+                    sorted.details.push_back("Failed " + result.path + ": " + outcome.reason);
+                    sorted.problems.emplace_back(result.path, outcome.reason);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
+                    sorted.details.push_back("Refused " + result.path + ": " +
+                                             outcome.refusal.message);
+                    sorted.problems.emplace_back(result.path, outcome.refusal.message);
+                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined>) {
+                    sorted.moved.insert(result.path);
+                }
+            },
+            result.outcome);
+    }
+    return sorted;
+}
+
+// What of a batch counts as moved away: paths, and the sets of separate files by id.
+struct MovedAway {
+    std::set<std::string> paths;
+    std::set<std::string> sets;
+};
+
+// Only what the executor says it moved counts; a file set moves only as a whole. A system
+// item counts once it is no longer in its place.
+MovedAway movedAway(const std::vector<CleanupProposal>& userItems,
+                    const std::vector<CleanupProposal>& adminItems,
+                    const std::set<std::string>& moved) {
+    MovedAway away;
+    for (const auto& item : userItems) {
+        if (!item.members) {
+            if (moved.contains(item.path)) {
+                away.paths.insert(item.path);
+            }
+        } else if (!item.members->empty() && std::all_of(item.members->begin(), item.members->end(),
+                                                         [&moved](const FileMember& member) {
+                                                             return moved.contains(member.path);
+                                                         })) {
+            away.sets.insert(item.id);
+        }
+    }
+    for (const auto& item : adminItems) {
+        if (!item.path.starts_with("/.snapshot/") &&
+            !platform::SystemFiles::entryExists(item.path)) {
+            away.paths.insert(item.path);
+        }
+    }
+    return away;
+}
+
+} // namespace
+
 std::vector<ActionTarget>
-CleanupModel::targets(const std::vector<CleanupProposal>& proposals) const {
+CleanupRemovals::targets(const std::vector<CleanupProposal>& proposals) const {
     std::vector<ActionTarget> made;
     for (const auto& proposal : proposals) {
-        const bool confirmed =
-            individuallyConfirmed_.contains(proposal.id) || queuedConfirmed_.contains(proposal.id);
+        const bool confirmed = list_.individuallyConfirmed().contains(proposal.id) ||
+                               queuedConfirmed_.contains(proposal.id);
         if (!proposal.members) {
             made.push_back(ActionTarget::fromProposal(proposal, confirmed, std::nullopt));
             continue;
@@ -41,8 +113,8 @@ CleanupModel::targets(const std::vector<CleanupProposal>& proposals) const {
     return made;
 }
 
-void CleanupModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
-                          std::function<void(std::vector<DryRunEntry>)> done) {
+void CleanupRemovals::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
+                             std::function<void(std::vector<DryRunEntry>)> done) {
     const std::shared_ptr<CleanupExecutor> executor = surroundings_.executor();
     if (!executor) {
         done({});
@@ -50,7 +122,7 @@ void CleanupModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
     }
     runThenApply(
         this,
-        [executor, made = targets(proposals ? *proposals : selectedProposals())] {
+        [executor, made = targets(proposals ? *proposals : list_.selectedProposals())] {
             return executor->dryRun(made);
         },
         [done](std::vector<DryRunEntry> entries) { done(std::move(entries)); },
@@ -61,7 +133,7 @@ void CleanupModel::dryRun(std::optional<std::vector<CleanupProposal>> proposals,
         pool_);
 }
 
-void CleanupModel::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
+void CleanupRemovals::quarantineReviewed(const std::vector<CleanupProposal>& proposals) {
     if (!actionGate_.notBusy("Cleaning up", ActionArea::cleanup)) {
         return;
     }
@@ -71,9 +143,9 @@ void CleanupModel::quarantineReviewed(const std::vector<CleanupProposal>& propos
     quarantineProposals(remaining, false, clock_.now(), ActionArea::cleanup);
 }
 
-void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& proposals,
-                                       bool suggestedByAssistant, Date confirmedAt,
-                                       ActionArea area) {
+void CleanupRemovals::quarantineProposals(const std::vector<CleanupProposal>& proposals,
+                                          bool suggestedByAssistant, Date confirmedAt,
+                                          ActionArea area) {
     const bool executorOpen = surroundings_.executor() != nullptr;
     if (!executorOpen || proposals.empty()) {
         mutateRemoving([&proposals](std::set<std::string>& busy) {
@@ -117,12 +189,12 @@ void CleanupModel::quarantineProposals(const std::vector<CleanupProposal>& propo
     }
 }
 
-void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
-                                       const std::vector<CleanupProposal>& userItems,
-                                       const std::vector<CleanupProposal>& adminItems,
-                                       const std::vector<ActionTarget>& made,
-                                       bool suggestedByAssistant, Date confirmedAt, ActionArea area,
-                                       std::vector<std::string> adminLines) {
+void CleanupRemovals::moveProposalTargets(const std::vector<CleanupProposal>& proposals,
+                                          const std::vector<CleanupProposal>& userItems,
+                                          const std::vector<CleanupProposal>& adminItems,
+                                          const std::vector<ActionTarget>& made,
+                                          bool suggestedByAssistant, Date confirmedAt,
+                                          ActionArea area, std::vector<std::string> adminLines) {
     const UserAuthorization authorization(CleanupExecutor::scopeForQuarantine(made),
                                           suggestedByAssistant, confirmedAt);
     surroundings_.refreshSystemQuarantine();
@@ -139,7 +211,7 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
             for (const auto& proposal : proposals) {
                 ids.push_back(proposal.id);
             }
-            forgetTicks(ids);
+            list_.forgetTicks(ids);
             mutateQueuedConfirmed([&proposals](std::set<std::string>& confirmed) {
                 for (const auto& proposal : proposals) {
                     confirmed.erase(proposal.id);
@@ -169,32 +241,11 @@ void CleanupModel::moveProposalTargets(const std::vector<CleanupProposal>& propo
         pool_);
 }
 
-void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
-                                         const std::vector<CleanupProposal>& adminItems,
-                                         const std::vector<std::string>& adminLines,
-                                         ActionArea area, const CleanupBatchResult& batch) {
-    std::vector<std::string> details;
-    std::vector<std::pair<std::string, std::string>> problems;
-    std::set<std::string> moved;
-    for (const auto& result : batch.results) {
-        std::visit(
-            [&](const auto& outcome) {
-                using Outcome = std::decay_t<decltype(outcome)>;
-                if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Skipped>) {
-                    details.push_back("Skipped " + result.path + ": " + outcome.reason);
-                    problems.emplace_back(result.path, outcome.reason);
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Failed>) {
-                    details.push_back("Failed " + result.path + ": " + outcome.reason);
-                    problems.emplace_back(result.path, outcome.reason);
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Refused>) {
-                    details.push_back("Refused " + result.path + ": " + outcome.refusal.message);
-                    problems.emplace_back(result.path, outcome.refusal.message);
-                } else if constexpr (std::is_same_v<Outcome, CleanupOutcomes::Quarantined>) {
-                    moved.insert(result.path);
-                }
-            },
-            result.outcome);
-    }
+void CleanupRemovals::reportProposalRemoval(const std::vector<CleanupProposal>& userItems,
+                                            const std::vector<CleanupProposal>& adminItems,
+                                            const std::vector<std::string>& adminLines,
+                                            ActionArea area, const CleanupBatchResult& batch) {
+    const BatchOutcomes outcomes = sortedOutcomes(batch);
     std::string result;
     auto helperLines = adminLines.begin();
     if (!userItems.empty()) {
@@ -203,7 +254,7 @@ void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& use
         result = *helperLines++;
     }
     std::vector<std::string> allDetails(helperLines, adminLines.end());
-    allDetails.insert(allDetails.end(), details.begin(), details.end());
+    allDetails.insert(allDetails.end(), outcomes.details.begin(), outcomes.details.end());
 
     // A system item the helper left in its place failed, whatever the helper's lines say.
     const auto adminFailed = static_cast<std::size_t>(
@@ -212,43 +263,23 @@ void CleanupModel::reportProposalRemoval(const std::vector<CleanupProposal>& use
                    platform::SystemFiles::entryExists(item.path);
         }));
     outcomes_.tellOutcome(area, result, std::move(allDetails),
-                          outcomeOfItems(moved.size() + adminItems.size() - adminFailed,
-                                         problems.size() + adminFailed));
-    mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
-        for (const auto& [path, problem] : problems) {
+                          outcomeOfItems(outcomes.moved.size() + adminItems.size() - adminFailed,
+                                         outcomes.problems.size() + adminFailed));
+    mutateRowProblems([&outcomes](std::map<std::string, std::string>& rows) {
+        for (const auto& [path, problem] : outcomes.problems) {
             rows[path] = problem;
         }
     });
-    // Only what the executor says it moved counts; a file set moves only as a whole.
-    std::set<std::string> movedPaths;
-    std::set<std::string> movedSets;
-    for (const auto& item : userItems) {
-        if (!item.members) {
-            if (moved.contains(item.path)) {
-                movedPaths.insert(item.path);
-            }
-        } else if (!item.members->empty() && std::all_of(item.members->begin(), item.members->end(),
-                                                         [&moved](const FileMember& member) {
-                                                             return moved.contains(member.path);
-                                                         })) {
-            movedSets.insert(item.id);
-        }
-    }
-    for (const auto& item : adminItems) {
-        if (!item.path.starts_with("/.snapshot/") &&
-            !platform::SystemFiles::entryExists(item.path)) {
-            movedPaths.insert(item.path);
-        }
-    }
-    mutateRemovedPaths([&movedPaths](std::set<std::string>& removed) {
-        removed.insert(movedPaths.begin(), movedPaths.end());
+    const MovedAway moved = movedAway(userItems, adminItems, outcomes.moved);
+    mutateRemovedPaths([&moved](std::set<std::string>& removed) {
+        removed.insert(moved.paths.begin(), moved.paths.end());
     });
-    mutateRemovedIDs([&movedSets](std::set<std::string>& removed) {
-        removed.insert(movedSets.begin(), movedSets.end());
+    mutateRemovedIDs([&moved](std::set<std::string>& removed) {
+        removed.insert(moved.sets.begin(), moved.sets.end());
     });
 }
 
-void CleanupModel::removeNow(const CleanupProposal& proposal, bool confirmed, ActionArea area) {
+void CleanupRemovals::removeNow(const CleanupProposal& proposal, bool confirmed, ActionArea area) {
     if (removing_.contains(proposal.id)) {
         return;
     }
@@ -266,7 +297,7 @@ void CleanupModel::removeNow(const CleanupProposal& proposal, bool confirmed, Ac
     drainRemovalQueue();
 }
 
-bool CleanupModel::drainRemovalQueue() {
+bool CleanupRemovals::drainRemovalQueue() {
     if (actionGate_.working() || removalQueue_.empty()) {
         return false;
     }
@@ -326,7 +357,7 @@ bool CleanupModel::drainRemovalQueue() {
     return true;
 }
 
-bool CleanupModel::isGone(const CleanupProposal& proposal) const {
+bool CleanupRemovals::isGone(const CleanupProposal& proposal) const {
     if (proposal.members) {
         return removedIDs_.contains(proposal.id);
     }
@@ -334,7 +365,7 @@ bool CleanupModel::isGone(const CleanupProposal& proposal) const {
     return surroundings_.compressed(proposal.path) || isRemoved(proposal.path);
 }
 
-bool CleanupModel::isRemoved(const std::string& path) const {
+bool CleanupRemovals::isRemoved(const std::string& path) const {
     if (removedPaths_.contains(path)) {
         return true;
     }
@@ -351,8 +382,8 @@ bool CleanupModel::isRemoved(const std::string& path) const {
     }
 }
 
-bool CleanupModel::isQueuedForRemoval(const std::optional<std::string>& id,
-                                      const std::optional<std::string>& path) const {
+bool CleanupRemovals::isQueuedForRemoval(const std::optional<std::string>& id,
+                                         const std::optional<std::string>& path) const {
     if (id && std::any_of(removalQueue_.begin(), removalQueue_.end(),
                           [&id](const CleanupProposal& queued) { return queued.id == *id; })) {
         return true;

@@ -2,7 +2,7 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 
 namespace orvane {
 
@@ -16,7 +16,7 @@ ApplicationsOperations ApplicationsOperations::of(AppModel& model) {
                                     bool force) { model.removeApp(app, data, force); };
     operations.removePaths = [&model](const std::vector<std::string>& paths,
                                       const std::string& what) {
-        model.cleanup().removePaths(paths, what, ActionArea::apps);
+        model.removals().removePaths(paths, what, ActionArea::apps);
     };
     // The model stops only the user's own units before moving them.
     operations.systemWideStartupItemsStopped = false;

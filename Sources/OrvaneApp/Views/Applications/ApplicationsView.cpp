@@ -9,7 +9,7 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
@@ -52,17 +52,17 @@ std::optional<std::int64_t> sizeOf(const PathSizes& sizes, const std::string& pa
 }
 
 std::vector<QString> tabLabels(const AppModel& model) {
-    const CleanupModel& cleanup = model.cleanup();
+    const CleanupRemovals& removals = model.removals();
     const auto& graph = model.apps().graph();
     const std::set<std::string> compressed;
     std::optional<std::int64_t> left;
     if (graph && !graph->orphans.empty()) {
         left = static_cast<std::int64_t>(
-            visibleLeftovers(graph.get(), {}, cleanup.removedPaths(), compressed).visible.size());
+            visibleLeftovers(graph.get(), {}, removals.removedPaths(), compressed).visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
             toQString(atLoginTabLabel(startupItemCount(model.systemFacts().launchItems(),
-                                                       cleanup.removedPaths(), compressed)))};
+                                                       removals.removedPaths(), compressed)))};
 }
 
 } // namespace
@@ -140,9 +140,9 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
     // What was moved away leaves the lists; the rows show a removal under way and why an item
     // stayed.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange,
-          &CleanupModel::rowProblemsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange,
+          &CleanupRemovals::rowProblemsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
@@ -168,7 +168,7 @@ QString ApplicationsView::status() const {
     const auto& area = model_.apps();
     return toQString(applicationsStatus(applicationsFigures(area.graph().get(), area.pathSizes(),
                                                             platform::SystemFiles::exists,
-                                                            model_.cleanup().removedPaths(), {})));
+                                                            model_.removals().removedPaths(), {})));
 }
 
 void ApplicationsView::showEvent(QShowEvent* event) {
@@ -230,7 +230,7 @@ void ApplicationsView::selectFirstIfNone() {
 }
 
 void ApplicationsView::rebuild() {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     const auto& area = model_.apps();
     header_->subtitleLabel()->setText(status());
     picker_->setLabels(tabLabels(model_));
@@ -254,10 +254,10 @@ void ApplicationsView::rebuild() {
             row.iconPath = app.path;
             row.subtitle = appSubtitle(app, area.describe(app));
             row.selected = selected_ && selected_->bundleID == app.bundleID;
-            row.removing = cleanup.removingPaths().contains(app.path);
+            row.removing = removals.removingPaths().contains(app.path);
             row.quitting = area.quittingApps().contains(app.path);
             row.busyText = removingText(app, row.quitting);
-            row.notRemoved = cleanup.rowProblems().contains(app.path);
+            row.notRemoved = removals.rowProblems().contains(app.path);
             row.signatureBadge = signatureLine(app.signature.status);
             if (const auto size = sizeOf(area.pathSizes(), app.path)) {
                 row.size = Format::bytes(std::max<std::int64_t>(*size, 0));
@@ -274,7 +274,7 @@ void ApplicationsView::rebuild() {
 }
 
 void ApplicationsView::updateDetail() {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     const auto& area = model_.apps();
     AppDetailInputs inputs;
     inputs.selected = selected_;
@@ -288,11 +288,11 @@ void ApplicationsView::updateDetail() {
     if (selected_) {
         const InstalledApp& app = *selected_;
         inputs.description = area.describe(app);
-        inputs.removing = cleanup.removingPaths().contains(app.path);
+        inputs.removing = removals.removingPaths().contains(app.path);
         inputs.quitting = area.quittingApps().contains(app.path);
         inputs.measuredBytes = sizeOf(area.pathSizes(), app.path);
         inputs.problems =
-            appProblemLines(app, dependencyPaths(deps_, operations_.home), cleanup.rowProblems());
+            appProblemLines(app, dependencyPaths(deps_, operations_.home), removals.rowProblems());
         if (deps_) {
             for (const auto& item : deps_->items) {
                 if (item.shared) {

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsRules.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
@@ -76,8 +77,8 @@ LeftoversView::LeftoversView(AppModel& model, ApplicationsOperations operations,
     followSearchAndPager(this, search_, pager_, query_, page_, [this] { refresh_->schedule(); });
     // What was moved away leaves the list; a row shows its removal under way.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::graphDidChange);
@@ -96,12 +97,12 @@ QString LeftoversView::nothingText() const {
 }
 
 void LeftoversView::rebuild() {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     const auto& apps = model_.apps();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     const auto leftovers =
-        visibleLeftovers(apps.graph().get(), apps.pathSizes(), cleanup.removedPaths(), compressed);
+        visibleLeftovers(apps.graph().get(), apps.pathSizes(), removals.removedPaths(), compressed);
     summary_->setText(toQString(leftoverSummary(leftovers.visible.size(), leftovers.totalBytes)));
 
     std::vector<OrphanCandidate> matching;
@@ -140,7 +141,7 @@ void LeftoversView::rebuild() {
         }
         content.location = PathUtil::abbreviate(orphan.path, operations_.home);
         content.size = sizeOf(apps.pathSizes(), orphan.path);
-        content.removing = cleanup.removingPaths().contains(orphan.path);
+        content.removing = removals.removingPaths().contains(orphan.path);
         content.deleteDisabled = model_.actionGate().working() || !canRemove;
         if (!canRemove) {
             content.deleteHelp = ApplicationsOperationsText::unavailable;

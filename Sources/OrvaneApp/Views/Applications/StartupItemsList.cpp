@@ -15,7 +15,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneApp/Views/Applications/Hairline.hpp"
 #include "OrvaneApp/Views/Applications/StartupItemsRules.hpp"
@@ -92,20 +92,20 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
     refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
     // What was moved away leaves the list; a row shows its removal under way.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
 }
 
 void StartupItemsList::rebuild() {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
     std::vector<LaunchItem> visible;
     for (auto& item : startupItemsInScope(model_.systemFacts().launchItems(), domainFilter_,
-                                          cleanup.removedPaths(), compressed)) {
+                                          removals.removedPaths(), compressed)) {
         if (query_.isEmpty() || matches(query_, item)) {
             visible.push_back(std::move(item));
         }
@@ -136,7 +136,7 @@ void StartupItemsList::rebuild() {
 }
 
 QWidget* StartupItemsList::row(const LaunchItem& item) {
-    const bool busy = model_.cleanup().removingPaths().contains(item.plistPath);
+    const bool busy = model_.removals().removingPaths().contains(item.plistPath);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("startupRow"));
     holder->setAccessibleDescription(toQString(item.plistPath));

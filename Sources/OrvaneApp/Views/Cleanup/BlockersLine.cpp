@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLineText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
@@ -24,14 +24,14 @@ using namespace design;
 
 BlockersLine::BlockersLine(AppModel& model, const CleanupProposal& proposal, QWidget* parent)
     : QWidget(parent), model_(model), proposal_(proposal),
-      seenCheck_(model.cleanup().blockerCheck()), seenStops_(model.cleanup().stopRequested()),
+      seenCheck_(model.removals().blockerCheck()), seenStops_(model.removals().stopRequested()),
       rows_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("blockersLine"));
     rows_->setContentsMargins(0, 2, 0, 0);
     rows_->setSpacing(4);
-    connect(&model_.cleanup(), &CleanupModel::blockerCheckDidChange, this,
+    connect(&model_.removals(), &CleanupRemovals::blockerCheckDidChange, this,
             &BlockersLine::blockersChanged);
-    connect(&model_.cleanup(), &CleanupModel::stopRequestedDidChange, this,
+    connect(&model_.removals(), &CleanupRemovals::stopRequestedDidChange, this,
             &BlockersLine::blockersChanged);
     rebuild();
     check();
@@ -44,7 +44,7 @@ void BlockersLine::setProposal(const CleanupProposal& proposal) {
 void BlockersLine::check() {
     const auto ticket = checks_.begin();
     QPointer<BlockersLine> line(this);
-    model_.cleanup().blockers(proposal_, [line, ticket](std::vector<RunningProcess> processes) {
+    model_.removals().blockers(proposal_, [line, ticket](std::vector<RunningProcess> processes) {
         if (line) {
             line->answered(ticket, std::move(processes));
         }
@@ -52,13 +52,13 @@ void BlockersLine::check() {
 }
 
 void BlockersLine::blockersChanged() {
-    const CleanupModel& cleanup = model_.cleanup();
-    if (cleanup.blockerCheck() != seenCheck_) {
-        seenCheck_ = cleanup.blockerCheck();
+    const CleanupRemovals& removals = model_.removals();
+    if (removals.blockerCheck() != seenCheck_) {
+        seenCheck_ = removals.blockerCheck();
         check();
     }
-    if (cleanup.stopRequested() != seenStops_) {
-        seenStops_ = cleanup.stopRequested();
+    if (removals.stopRequested() != seenStops_) {
+        seenStops_ = removals.stopRequested();
         rebuild();
     }
 }
@@ -70,7 +70,7 @@ void BlockersLine::answered(RefreshGeneration::Ticket check,
     }
     const bool nothing = processes.empty();
     found_ = std::move(processes);
-    model_.cleanup().blockersChecked(proposal_.id, nothing);
+    model_.removals().blockersChecked(proposal_.id, nothing);
     rebuild();
 }
 
@@ -151,7 +151,7 @@ void BlockersLine::askToStop(const RunningProcess& process) {
         return;
     }
     confirm_ = process;
-    const auto texts = stopTexts(stopKind(model_.cleanup().stopRequested().contains(process.pid),
+    const auto texts = stopTexts(stopKind(model_.removals().stopRequested().contains(process.pid),
                                           isApplication(process.pid)),
                                  process);
     auto* dialog = new QMessageBox(this);
@@ -165,7 +165,7 @@ void BlockersLine::askToStop(const RunningProcess& process) {
     dialog->addButton(QString::fromUtf8(BlockersLineText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(stop, &QAbstractButton::clicked, this,
-            [this, process] { model_.cleanup().stopProcess(process); });
+            [this, process] { model_.removals().stopProcess(process); });
     connect(dialog, &QDialog::finished, this, [this] { confirm_.reset(); });
     dialog_ = dialog;
     dialog->open();

@@ -9,6 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Views/Cleanup/ReviewText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 
@@ -122,13 +123,13 @@ void CleanupReviewSheet::start() {
     started_ = true;
     reviewed_.clear();
     for (auto& proposal : model_.cleanup().selectedProposals()) {
-        if (!model_.cleanup().isGone(proposal)) {
+        if (!model_.removals().isGone(proposal)) {
             reviewed_.push_back(std::move(proposal));
         }
     }
     title_->setText(toQString(reviewTitle(reviewed_.size())));
     QPointer<CleanupReviewSheet> sheet(this);
-    model_.cleanup().dryRun(reviewed_, [sheet](std::vector<DryRunEntry> entries) {
+    model_.removals().dryRun(reviewed_, [sheet](std::vector<DryRunEntry> entries) {
         if (sheet) {
             sheet->showEntries(std::move(entries));
         }
@@ -203,7 +204,7 @@ void CleanupReviewSheet::moveReviewed() {
     AppModel& model = model_;
     const auto reviewed = reviewed_;
     accept();
-    model.cleanup().quarantineReviewed(reviewed);
+    model.removals().quarantineReviewed(reviewed);
 }
 
 } // namespace orvane

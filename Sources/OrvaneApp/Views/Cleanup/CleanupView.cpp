@@ -8,6 +8,8 @@
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -109,9 +111,12 @@ CleanupView::CleanupView(AppModel& model, const CleanupLaunchPresets& presets,
          {&CleanupModel::proposalsDidChange, &CleanupModel::proposalsLoadingDidChange,
           &CleanupModel::decidingModelDidChange, &CleanupModel::modelTaskDidChange,
           &CleanupModel::modelJudgedDidChange, &CleanupModel::modelToJudgeDidChange,
-          &CleanupModel::modelNoticeDidChange, &CleanupModel::protectedFoldersLoadingDidChange,
-          &CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
+          &CleanupModel::modelNoticeDidChange, &CleanupModel::protectedFoldersLoadingDidChange}) {
         refresh_->follow(&model_.cleanup(), change);
+    }
+    for (const auto change :
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.quarantine(), &QuarantineModel::recoveryDidChange);
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
@@ -234,7 +239,7 @@ void CleanupView::askToConfirm(const CleanupProposal& proposal) {
     dialog->addButton(toQString(CleanupText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this,
-            [this, proposal] { model_.cleanup().removeNow(proposal, true); });
+            [this, proposal] { model_.removals().removeNow(proposal, true); });
     connect(dialog, &QDialog::finished, this, [this] { confirmItem_.reset(); });
     confirmDialog_ = dialog;
     dialog->open();
@@ -254,7 +259,7 @@ void CleanupView::askToRun(NativeCommandID command) {
         ->setObjectName(QStringLiteral("cancel"));
     // The model runs the command's fixed argument vector, never a shell line.
     connect(run, &QAbstractButton::clicked, this,
-            [this, command] { model_.cleanup().runNativeCommand(command); });
+            [this, command] { model_.cleanupTools().runNativeCommand(command); });
     connect(dialog, &QDialog::finished, this, [this] { nativeCommand_.reset(); });
     toolDialog_ = dialog;
     dialog->open();
@@ -275,7 +280,7 @@ void CleanupView::askToCleanPackageDownloads() {
         ->setObjectName(QStringLiteral("cancel"));
     // The system helper runs the fixed "apt-get clean", never a shell line.
     connect(run, &QAbstractButton::clicked, this,
-            [this] { model_.cleanup().cleanPackageDownloads(); });
+            [this] { model_.cleanupTools().cleanPackageDownloads(); });
     toolDialog_ = dialog;
     dialog->open();
 }

@@ -15,6 +15,8 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
@@ -95,14 +97,14 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     // storage record tells.
     refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change :
-         {&CleanupModel::removingDidChange, &CleanupModel::removalQueueDidChange,
-          &CleanupModel::rowProblemsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removingDidChange, &CleanupRemovals::removalQueueDidChange,
+          &CleanupRemovals::rowProblemsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     refresh_->follow(&model_.cleanup(), &CleanupModel::decidingModelDidChange);
-    refresh_->follow(&model_.cleanup(), &CleanupModel::unblockedDidChange);
+    refresh_->follow(&model_.removals(), &CleanupRemovals::unblockedDidChange);
     refresh_->follow(&model_, &AppModel::settingsDidChange);
     refresh();
 }
@@ -285,12 +287,13 @@ void ProposalRow::refresh() {
     const auto& archive = model_.jobs().archiveJob();
     const bool wasBusy = state_.busy();
     const CleanupModel& cleanup = model_.cleanup();
-    state_ = proposalRowState(proposal_, cleanup.removing(),
-                              {cleanup.decidingModel().has_value(), cleanup.unblocked()}, archive,
+    const CleanupRemovals& removals = model_.removals();
+    state_ = proposalRowState(proposal_, removals.removing(),
+                              {cleanup.decidingModel().has_value(), removals.unblocked()}, archive,
                               model_.jobs().compressionJob());
-    busyText_ =
-        proposalBusyText(proposal_, state_, archive.current,
-                         state_.removing && cleanup.isQueuedForRemoval(proposal_.id, std::nullopt));
+    busyText_ = proposalBusyText(proposal_, state_, archive.current,
+                                 state_.removing &&
+                                     removals.isQueuedForRemoval(proposal_.id, std::nullopt));
     refusals_ = proposalRefusals(proposal_, state_, formatChecks());
     updateTexts();
     updateBadges();
@@ -360,7 +363,7 @@ void ProposalRow::updateTexts() {
         proposal_.lastModified, true, ChangeText::Calendar{model_.clock().now()}))));
     // Whether the tool is installed is asked once per command and runner, not on every
     // change of the state (it looks through the tool folders).
-    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanup().toolRunner();
+    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanupTools().toolRunner();
     const auto* runner = tools.get();
     if (!toolChecked_ || toolChecked_->runner != runner ||
         toolChecked_->command != proposal_.nativeCommand) {
@@ -398,9 +401,9 @@ void ProposalRow::updateProblemLine() {
     // The line is drawn from the problem of the path and the quit offer of its blockers.
     std::string key;
     if (!state_.busy()) {
-        const CleanupModel& cleanup = model_.cleanup();
-        const auto found = cleanup.rowProblems().find(proposal_.path);
-        if (found != cleanup.rowProblems().end()) {
+        const CleanupRemovals& removals = model_.removals();
+        const auto found = removals.rowProblems().find(proposal_.path);
+        if (found != removals.rowProblems().end()) {
             const auto part =
                 rowQuitPart(proposal_.path, proposal_.title, model_.jobs().archiveJob());
             key = found->second + '\n' + std::to_string(static_cast<int>(part.kind)) + '\n' +
@@ -542,7 +545,7 @@ void ProposalRow::updateEvidence() {
 void ProposalRow::deleteAsked() {
     switch (deleteRoute(proposal_)) {
     case DeleteRoute::removeAtOnce:
-        model_.cleanup().removeNow(proposal_, false);
+        model_.removals().removeNow(proposal_, false);
         break;
     case DeleteRoute::confirmFirst:
         emit needsConfirmation();

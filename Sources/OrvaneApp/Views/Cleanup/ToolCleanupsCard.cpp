@@ -9,7 +9,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -45,10 +45,10 @@ ToolCleanupsCard::ToolCleanupsCard(AppModel& model, QWidget* parent)
     // storage record tells.
     refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change :
-         {&CleanupModel::runningNativeDidChange, &CleanupModel::toolReclaimDidChange,
-          &CleanupModel::toolReclaimLoadingDidChange, &CleanupModel::packageDownloadsDidChange,
-          &CleanupModel::cleaningPackageDownloadsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupTools::runningNativeDidChange, &CleanupTools::toolReclaimDidChange,
+          &CleanupTools::toolReclaimLoadingDidChange, &CleanupTools::packageDownloadsDidChange,
+          &CleanupTools::cleaningPackageDownloadsDidChange}) {
+        refresh_->follow(&model_.cleanupTools(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::workingDidChange);
     rebuild();
@@ -64,21 +64,21 @@ void ToolCleanupsCard::setExpanded(bool expanded) {
 void ToolCleanupsCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!available_.empty()) {
-        model_.cleanup().measureToolCleanups(false);
+        model_.cleanupTools().measureToolCleanups(false);
     }
-    model_.cleanup().measurePackageDownloads(false);
+    model_.cleanupTools().measurePackageDownloads(false);
 }
 
 bool ToolCleanupsCard::offersPackageDownloads() const {
-    return model_.cleanup().packageDownloads().has_value();
+    return model_.cleanupTools().packageDownloads().has_value();
 }
 
 void ToolCleanupsCard::findAvailable() {
     // Looking for the tools reads their folders: done again only when the runner changes or a
     // measurement starts or ends, not on every change of the state.
-    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanup().toolRunner();
+    const std::shared_ptr<NativeCommandRunner> tools = model_.cleanupTools().toolRunner();
     const auto* runner = tools.get();
-    const bool measuring = model_.cleanup().toolReclaimLoading();
+    const bool measuring = model_.cleanupTools().toolReclaimLoading();
     if (availableFound_ && availableFrom_ == runner && availableWhileMeasuring_ == measuring) {
         return;
     }
@@ -92,21 +92,21 @@ void ToolCleanupsCard::findAvailable() {
 }
 
 std::string ToolCleanupsCard::contentKey() const {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupTools& tools = model_.cleanupTools();
     std::string key = expanded_ ? "open" : "shut";
-    key += cleanup.toolReclaimLoading() ? " measuring" : "";
+    key += tools.toolReclaimLoading() ? " measuring" : "";
     key += model_.actionGate().working() ? " working" : "";
-    if (cleanup.runningNative()) {
-        key += " running:" + std::string(rawValue(*cleanup.runningNative()));
+    if (tools.runningNative()) {
+        key += " running:" + std::string(rawValue(*tools.runningNative()));
     }
     for (const auto id : available_) {
-        const auto estimate = toolEstimate(id, cleanup.toolReclaim());
+        const auto estimate = toolEstimate(id, tools.toolReclaim());
         key += "\n" + std::string(rawValue(id)) + ":" + estimate.figure + ":" +
                estimate.caption.value_or("");
     }
-    if (const auto& files = cleanup.packageDownloads()) {
+    if (const auto& files = tools.packageDownloads()) {
         key += "\npackages:" + std::to_string(files->bytes) + ":" + std::to_string(files->count) +
-               (cleanup.cleaningPackageDownloads() ? " running" : "");
+               (tools.cleaningPackageDownloads() ? " running" : "");
     }
     return key;
 }
@@ -136,7 +136,7 @@ void ToolCleanupsCard::rebuild() {
     if (!shown) {
         return;
     }
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupTools& tools = model_.cleanupTools();
 
     card_ = new Card(std::nullopt, 14, this);
     auto& content = card_->content();
@@ -148,18 +148,18 @@ void ToolCleanupsCard::rebuild() {
     titles->setSpacing(2);
     titles->addWidget(new TokenLabel(QString::fromUtf8(ToolCleanupsText::title),
                                      uiFont(12, QFont::DemiBold), Theme::ink));
-    const auto& packages = cleanup.packageDownloads();
+    const auto& packages = tools.packageDownloads();
     subtitle_ = wrapping(toQString(toolsSubtitle(available_.size() + (packages ? 1 : 0))),
                          uiFont(11), Theme::inkSecondary);
     subtitle_->setObjectName(QStringLiteral("subtitle"));
     titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
-    if (cleanup.toolReclaimLoading()) {
+    if (tools.toolReclaimLoading()) {
         measuring_ = new BusyLabel(QString());
         measuring_->setObjectName(QStringLiteral("measuring"));
         header->addWidget(measuring_);
     }
-    if (const auto total = toolsTotalText(toolsTotal(available_, cleanup.toolReclaim()) +
+    if (const auto total = toolsTotalText(toolsTotal(available_, tools.toolReclaim()) +
                                           (packages ? packages->bytes : 0))) {
         total_ = new TokenLabel(toQString(*total), uiFont(17, QFont::DemiBold), Theme::ink);
         total_->setObjectName(QStringLiteral("total"));
@@ -182,8 +182,8 @@ void ToolCleanupsCard::rebuild() {
         for (const auto id : available_) {
             const NativeCommand& command = NativeCommand::of(id);
             addRow(toQString(command.title), toQString(command.detail),
-                   toQString(command.commandLine()), toolEstimate(id, cleanup.toolReclaim()),
-                   cleanup.runningNative() == id, [this, id] { emit runRequested(id); });
+                   toQString(command.commandLine()), toolEstimate(id, tools.toolReclaim()),
+                   tools.runningNative() == id, [this, id] { emit runRequested(id); });
             runButtons_.push_back(lastRun_);
             estimates_.push_back(lastFigure_);
         }
@@ -191,7 +191,7 @@ void ToolCleanupsCard::rebuild() {
             addRow(
                 toQString(SystemData::packageDownloadsTitle), toQString(PackageDownloads::detail),
                 toQString(SystemData::packageDownloadsCommand), packageDownloadsEstimate(*packages),
-                cleanup.cleaningPackageDownloads(), [this] { emit packageCleanRequested(); });
+                tools.cleaningPackageDownloads(), [this] { emit packageCleanRequested(); });
             packageCleanButton_ = lastRun_;
             packageEstimate_ = lastFigure_;
         }

@@ -10,7 +10,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/BrowserColumns.hpp"
 #include "OrvaneApp/Views/Disk/CategoryText.hpp"
@@ -105,7 +105,7 @@ QStringList BrowserRow::accessibleActionNames() const {
     // Judged now, by the same rules as the buttons. A row whose item a job holds takes no
     // input, so nothing but its details is offered until the job lets go.
     const auto& jobs = model_.jobs();
-    if (!isBusy(row_.item.path, model_.cleanup().removingPaths(), jobs.archiveJob(),
+    if (!isBusy(row_.item.path, model_.removals().removingPaths(), jobs.archiveJob(),
                 jobs.compressionJob())) {
         const ItemRefusals refusals = itemRefusals(row_, model_);
         if (!refusals.archive) {
@@ -232,10 +232,10 @@ void BrowserRow::showTexts() {
 
 void BrowserRow::followModel(bool first) {
     const auto& item = row_.item;
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     const auto& jobs = model_.jobs();
     const bool busy =
-        isBusy(item.path, cleanup.removingPaths(), jobs.archiveJob(), jobs.compressionJob());
+        isBusy(item.path, removals.removingPaths(), jobs.archiveJob(), jobs.compressionJob());
     if (first || busy != busy_) {
         busy_ = busy;
         if (busy_) {
@@ -259,7 +259,7 @@ void BrowserRow::followModel(bool first) {
     }
 
     std::optional<RowProblemLook> problemLook;
-    if (!cleanup.removingPaths().contains(item.path)) {
+    if (!removals.removingPaths().contains(item.path)) {
         problemLook = rowProblemLook(model_, item.path, item.name);
     }
     if (!first && problemLook == problemLook_) {

@@ -12,7 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheetRules.hpp"
@@ -148,11 +148,11 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
 
     // What was moved away leaves the sheet; its rows show what is moving or waits to move.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange,
-          &CleanupModel::removingDidChange, &CleanupModel::removingPathsDidChange,
-          &CleanupModel::rowProblemsDidChange, &CleanupModel::removalQueueDidChange,
-          &CleanupModel::pathRemovalQueueDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange,
+          &CleanupRemovals::removingDidChange, &CleanupRemovals::removingPathsDidChange,
+          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::removalQueueDidChange,
+          &CleanupRemovals::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
@@ -221,7 +221,7 @@ std::vector<CleanupProposal> CategorySheet::visibleItems() const {
     static const std::vector<CleanupProposal> none;
     return visibleCategoryItems(
         items_ ? *items_ : none,
-        [this](const CleanupProposal& p) { return model_.cleanup().isGone(p); },
+        [this](const CleanupProposal& p) { return model_.removals().isGone(p); },
         [this](const CleanupProposal& p) {
             return ListSearch::matches(query_, {toQString(p.title), toQString(p.displayPath)});
         });
@@ -233,7 +233,7 @@ std::vector<ItemSummary> CategorySheet::visibleChildren() const {
     }
     return orvane::visibleChildren(
         *children_, model_.jobs().compressionJob().compressedPaths,
-        [this](const std::string& path) { return model_.cleanup().isRemoved(path); },
+        [this](const std::string& path) { return model_.removals().isRemoved(path); },
         [this](const ItemSummary& c) { return ListSearch::matches(query_, {toQString(c.name)}); });
 }
 
@@ -283,7 +283,7 @@ void CategorySheet::rebuildHeader() {
         removeButton->setEnabled(folder.bytes.has_value());
         connect(removeButton, &QAbstractButton::clicked, this, [this, folder, name] {
             ask({platform::quoted(name), folder.bytes.value_or(0), [this, folder, name] {
-                     model_.cleanup().removePaths({folder.path}, name, ActionArea::disk);
+                     model_.removals().removePaths({folder.path}, name, ActionArea::disk);
                      if (!trail_.empty() && trail_.back().path == folder.path) {
                          back();
                      }
@@ -357,7 +357,7 @@ void CategorySheet::rebuildCategoryRows() {
                               CategorySheetText::nothingLeftMessage);
         rows_->addWidget(notice_);
     }
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     for (const auto& proposal : orvane::page(std::span<const CleanupProposal>(visible), page_,
                                              CategorySheetText::pageSize)) {
         ItemLineContent content;
@@ -368,8 +368,8 @@ void CategorySheet::rebuildCategoryRows() {
         content.modified = proposal.lastModified;
         content.blockedBecause = blockedBecause(proposal);
         content.isFolder = namesFolder(proposal);
-        content.busy = cleanup.removing().contains(proposal.id) ||
-                       cleanup.removingPaths().contains(proposal.path) ||
+        content.busy = removals.removing().contains(proposal.id) ||
+                       removals.removingPaths().contains(proposal.path) ||
                        model_.jobs().compressionJob().busy.contains(proposal.path);
         content.canCompress = model_.jobs().offersCompression(proposal.path, category_);
         content.compressRefusal = model_.jobs().compressionVolumeRefusal(proposal.path);
@@ -409,7 +409,7 @@ void CategorySheet::rebuildFolderRows() {
             emptyNotice(CategorySheetText::emptyFolder, CategorySheetText::emptyFolderMessage);
         rows_->addWidget(notice_);
     }
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     for (const auto& child :
          orvane::page(std::span<const ItemSummary>(visible), page_, CategorySheetText::pageSize)) {
         ItemLineContent content;
@@ -419,7 +419,7 @@ void CategorySheet::rebuildFolderRows() {
         content.bytes = child.allocatedBytes;
         content.modified = child.modified;
         content.isFolder = child.kind == ItemKind::directory || child.kind == ItemKind::package;
-        content.busy = cleanup.removingPaths().contains(child.path) ||
+        content.busy = removals.removingPaths().contains(child.path) ||
                        model_.jobs().compressionJob().busy.contains(child.path);
         content.canCompress = model_.jobs().offersCompression(child.path, category_);
         content.compressRefusal = model_.jobs().compressionVolumeRefusal(child.path);
@@ -431,7 +431,7 @@ void CategorySheet::rebuildFolderRows() {
             },
             [this, child] {
                 const auto run = [this, path = child.path, name = child.name] {
-                    model_.cleanup().removePaths({path}, name, ActionArea::disk);
+                    model_.removals().removePaths({path}, name, ActionArea::disk);
                 };
                 if (childDeletesAtOnce(child)) {
                     run();
@@ -484,7 +484,7 @@ void CategorySheet::removeProposal(const CleanupProposal& proposal, bool confirm
             }
         }
     }
-    model_.cleanup().removeNow(proposal, confirmed, ActionArea::disk);
+    model_.removals().removeNow(proposal, confirmed, ActionArea::disk);
 }
 
 } // namespace orvane

@@ -12,7 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/PagingRules.hpp"
@@ -233,10 +233,10 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     // What was moved away leaves the list; the rows show what is moving or waits to move, and
     // why an item stayed.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removingPathsDidChange,
-          &CleanupModel::rowProblemsDidChange, &CleanupModel::removalQueueDidChange,
-          &CleanupModel::pathRemovalQueueDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange,
+          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::removalQueueDidChange,
+          &CleanupRemovals::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
@@ -245,8 +245,9 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
 
 std::vector<BrowseRow> FolderBrowser::listed() const {
     const IndexModel& index = model_.index();
-    return listedRows(index.rows(), index.searchResults(),
-                      [this](const std::string& path) { return model_.cleanup().isRemoved(path); });
+    return listedRows(index.rows(), index.searchResults(), [this](const std::string& path) {
+        return model_.removals().isRemoved(path);
+    });
 }
 
 TreemapView* FolderBrowser::treemap() const {

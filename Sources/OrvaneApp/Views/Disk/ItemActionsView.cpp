@@ -2,7 +2,7 @@
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
@@ -27,9 +27,9 @@ ItemActionsLook itemActionsLook(const BrowseRow& row, AppModel& model) {
     const auto& compress = model.jobs().compressionJob();
     ItemActionsLook look{item.path,
                          item.name,
-                         busyLabel(item.path, item.name, model.cleanup().removingPaths(), archive,
+                         busyLabel(item.path, item.name, model.removals().removingPaths(), archive,
                                    compress,
-                                   model.cleanup().isQueuedForRemoval(std::nullopt, item.path)),
+                                   model.removals().isQueuedForRemoval(std::nullopt, item.path)),
                          {},
                          archive.working,
                          compress.working};

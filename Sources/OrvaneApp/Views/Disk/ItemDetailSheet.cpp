@@ -8,7 +8,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Text/TimeText.hpp"
@@ -139,7 +139,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
     }
     stack->addLayout(actions);
 
-    refresh_->follow(&model_.cleanup(), &CleanupModel::removingPathsDidChange);
+    refresh_->follow(&model_.removals(), &CleanupRemovals::removingPathsDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::compressionJobDidChange);
     updateEnabled();
@@ -148,7 +148,7 @@ ItemDetailSheet::ItemDetailSheet(AppModel& model, BrowseRow row,
 void ItemDetailSheet::updateEnabled() {
     const auto& archive = model_.jobs().archiveJob();
     const auto& compress = model_.jobs().compressionJob();
-    const bool busy = isBusy(row_.item.path, model_.cleanup().removingPaths(), archive, compress);
+    const bool busy = isBusy(row_.item.path, model_.removals().removingPaths(), archive, compress);
     if (archive_ != nullptr) {
         archive_->setEnabled(!archive.working && !busy);
     }
@@ -174,7 +174,7 @@ void ItemDetailSheet::confirmDelete() {
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this, [this] {
-        model_.cleanup().removePaths({row_.item.path}, row_.item.name, ActionArea::disk);
+        model_.removals().removePaths({row_.item.path}, row_.item.name, ActionArea::disk);
         accept();
     });
     confirmation_ = dialog;

@@ -9,7 +9,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Text/TimeText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
@@ -132,7 +132,7 @@ ItemLine::ItemLine(AppModel& model, ItemLineContent content, std::function<void(
 
     busyText_ =
         itemLineBusyLabel(content_.path, content_.busy, jobs.archiveJob(), jobs.compressionJob(),
-                          model.cleanup().isQueuedForRemoval(std::nullopt, content_.path));
+                          model.removals().isQueuedForRemoval(std::nullopt, content_.path));
     if (busyText_) {
         line->addWidget(new BusyLabel(toQString(*busyText_)));
     } else {

@@ -3,7 +3,7 @@
 #include "OrvaneApp/Design/BusyLabel.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
@@ -16,8 +16,9 @@ using namespace design;
 
 RowProblemLook rowProblemLook(AppModel& model, const std::string& path, const std::string& name) {
     RowProblemLook look{path, name, std::nullopt, {}};
-    const CleanupModel& cleanup = model.cleanup();
-    if (const auto found = cleanup.rowProblems().find(path); found != cleanup.rowProblems().end()) {
+    const CleanupRemovals& removals = model.removals();
+    if (const auto found = removals.rowProblems().find(path);
+        found != removals.rowProblems().end()) {
         look.problem = found->second;
         look.quit = rowQuitPart(path, name, model.jobs().archiveJob());
     }
@@ -31,9 +32,9 @@ RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    const CleanupModel& cleanup = model.cleanup();
-    const auto found = cleanup.rowProblems().find(path);
-    if (found == cleanup.rowProblems().end()) {
+    const CleanupRemovals& removals = model.removals();
+    const auto found = removals.rowProblems().find(path);
+    if (found == removals.rowProblems().end()) {
         setVisible(false);
         return;
     }

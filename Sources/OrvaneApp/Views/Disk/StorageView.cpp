@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
@@ -109,10 +110,10 @@ StorageView::StorageView(AppModel& model, std::function<void(const std::string&)
         refresh_->follow(&model_.index(), change);
     }
     // The status line and the space card count only what the Clean up list still shows.
+    refresh_->follow(&model_.cleanup(), &CleanupModel::proposalsDidChange);
     for (const auto change :
-         {&CleanupModel::proposalsDidChange, &CleanupModel::removedPathsDidChange,
-          &CleanupModel::removedIDsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     // Whether the storage side opened is the shell's own record.
     refresh_->follow(&model_, &AppModel::storageServicesDidChange);
@@ -273,7 +274,7 @@ void StorageView::askToDelete(const BrowseRow& row) {
     dialog->addButton(toQString(DiskText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(move, &QAbstractButton::clicked, this, [this, row] {
-        model_.cleanup().removePaths({row.item.path}, row.item.name, ActionArea::disk);
+        model_.removals().removePaths({row.item.path}, row.item.name, ActionArea::disk);
     });
     connect(dialog, &QDialog::finished, this, [this] { pendingDelete_.reset(); });
     deleteDialog_ = dialog;

@@ -12,6 +12,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
@@ -175,8 +176,8 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     }
     // The hero's figures leave out what was moved away.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
-        heroReadsAChange(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange}) {
+        heroReadsAChange(&model_.removals(), change);
     }
     refresh_->follow(&model_.index(), &IndexModel::progressDidChange);
     // The recent changes are read again when the quarantine's list changes.

@@ -8,7 +8,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
@@ -93,8 +93,8 @@ ActivityStrip::ActivityStrip(AppModel& model, QWidget& area, QWidget* parent)
 
     area.installEventFilter(this);
     for (const auto change :
-         {&CleanupModel::removalQueueDidChange, &CleanupModel::pathRemovalQueueDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removalQueueDidChange, &CleanupRemovals::pathRemovalQueueDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.actionGate(), &ActionGate::activityDidChange);
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
@@ -128,13 +128,13 @@ QSize ActivityStrip::sizeHint() const {
 }
 
 void ActivityStrip::refresh() {
-    const CleanupModel& cleanup = model_.cleanup();
+    const CleanupRemovals& removals = model_.removals();
     const bool wasShown = content_.has_value();
     const auto& archive = model_.jobs().archiveJob();
     const auto& compress = model_.jobs().compressionJob();
     const auto& activity = model_.actionGate().activity();
     content_ = activityStrip(archive, compress, activity,
-                             cleanup.removalQueue().size() + cleanup.pathRemovalQueue().size());
+                             removals.removalQueue().size() + removals.pathRemovalQueue().size());
     const Motion motion{activity, compress.working, archive.working};
     const bool moved = std::exchange(motion_, motion) != motion;
     if (!content_) {

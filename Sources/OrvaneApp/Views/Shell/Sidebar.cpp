@@ -10,6 +10,7 @@
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -280,8 +281,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.index(), &IndexModel::scanningDidChange);
     // The Clean up figures leave out what was moved away.
     for (const auto change :
-         {&CleanupModel::removedPathsDidChange, &CleanupModel::removedIDsDidChange}) {
-        refresh_->follow(&model_.cleanup(), change);
+         {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange}) {
+        refresh_->follow(&model_.removals(), change);
     }
     for (const auto change :
          {&QuarantineModel::quarantineDidChange, &QuarantineModel::quarantineBytesDidChange,

@@ -3,8 +3,10 @@
 // with a fixed argument vector, never through a shell; it checks the confirmation and
 // audits the run itself.
 
+#include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
+
 #include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
+#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
@@ -15,7 +17,18 @@
 
 namespace orvane {
 
-void CleanupModel::measureToolCleanups(bool force) {
+CleanupTools::CleanupTools(Parts parts, Surroundings surroundings)
+    : home_(std::move(parts.home)), systemRoot_(std::move(parts.systemRoot)), clock_(parts.clock),
+      outcomes_(parts.outcomes), actionGate_(parts.actionGate), audit_(std::move(parts.audit)),
+      surroundings_(std::move(surroundings)) {}
+
+CleanupTools::~CleanupTools() = default;
+
+void CleanupTools::setWorkPool(QThreadPool* pool) {
+    pool_ = pool;
+}
+
+void CleanupTools::measureToolCleanups(bool force) {
     const std::shared_ptr<NativeCommandRunner> runner = surroundings_.toolRunner();
     if (!runner || (!force && !toolReclaim_.empty())) {
         return;
@@ -56,7 +69,7 @@ void CleanupModel::measureToolCleanups(bool force) {
     }
 }
 
-void CleanupModel::runNativeCommand(NativeCommandID id) {
+void CleanupTools::runNativeCommand(NativeCommandID id) {
     const std::shared_ptr<NativeCommandRunner> runner = surroundings_.toolRunner();
     if (!runner) {
         return;
