@@ -5,21 +5,17 @@
 
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
-#include "Support/AppModelFixture.hpp"
-#include "Support/OwnedWork.hpp"
-#include "Support/StorageNotifications.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
-// Qt's keyword macro "signals" would rewrite a field of the evidence record.
-#pragma push_macro("signals")
-#undef signals
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
-#pragma pop_macro("signals")
 #include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "Support/AppModelFixture.hpp"
+#include "Support/OwnedWork.hpp"
+#include "Support/StorageNotifications.hpp"
 
 #include <QObject>
 #include <QThreadPool>

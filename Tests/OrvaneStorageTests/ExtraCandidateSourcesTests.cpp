@@ -120,10 +120,10 @@ TEST(ExtraCandidateSourcesTest, AttachmentAgeGroupsShareTheirFolderButNotTheirId
     EXPECT_EQ(old.evidence.modifiedDays, 400);
     EXPECT_EQ(old.evidence.content,
               std::optional<std::string>("1 files: jpg 100%; 400 to 400 days old"));
-    EXPECT_EQ(old.evidence.signals, (std::vector<std::string>{"attachments: Chat attachments",
-                                                              "age group: older than 1 year",
-                                                              "Files sent and received in chats.",
-                                                              "newest file over a year ago"}));
+    EXPECT_EQ(old.evidence.hints, (std::vector<std::string>{"attachments: Chat attachments",
+                                                            "age group: older than 1 year",
+                                                            "Files sent and received in chats.",
+                                                            "newest file over a year ago"}));
     EXPECT_EQ(old.guardReason, std::optional(ownData));
 
     // Acting on one group touches its own files only, never the folder all groups share.
@@ -140,7 +140,7 @@ TEST(ExtraCandidateSourcesTest, AttachmentAgeGroupsShareTheirFolderButNotTheirId
     const RevisionScope first(1);
     const auto older =
         ExtraCandidateSources(planner).attachmentCandidates(std::vector{store}, fixture.now);
-    EXPECT_EQ(older[0].evidence.signals.size(), 3U);
+    EXPECT_EQ(older[0].evidence.hints.size(), 3U);
 }
 
 TEST(ExtraCandidateSourcesTest, EveryCopyButTheFirstIsACandidate) {
@@ -178,11 +178,11 @@ TEST(ExtraCandidateSourcesTest, EveryCopyButTheFirstIsACandidate) {
         EXPECT_EQ(ActionTarget::targets(candidate.proposal, true, std::nullopt),
                   std::vector{ActionTarget::fromProposal(candidate.proposal, true, std::nullopt)});
     }
-    EXPECT_EQ(candidates[0].evidence.signals,
+    EXPECT_EQ(candidates[0].evidence.hints,
               (std::vector<std::string>{"identical copy of ~/keep/setup.zip",
                                         "3 identical copies exist; that one is kept", "archive"}));
     EXPECT_EQ(
-        candidates[1].evidence.signals,
+        candidates[1].evidence.hints,
         (std::vector<std::string>{
             "identical copy of ~/keep/setup.zip", "3 identical copies exist; that one is kept",
             "may share disk blocks with its copy, so removing it can free less than its size",
@@ -270,7 +270,7 @@ TEST(ExtraCandidateSourcesTest, BackgroundJobsSayWhatTheyStartAndWhoseTheyAre) {
     for (const auto& entry : cases) {
         const auto* candidate = find(candidates, entry.path);
         ASSERT_NE(candidate, nullptr) << entry.path;
-        EXPECT_EQ(candidate->evidence.signals, entry.signals) << entry.path;
+        EXPECT_EQ(candidate->evidence.hints, entry.signals) << entry.path;
         EXPECT_EQ(candidate->guardReason, std::optional(entry.guard)) << entry.path;
         const bool own = entry.guard == backgroundJob;
         EXPECT_EQ(candidate->proposal.needsAdmin, own ? std::nullopt : std::optional(true))
@@ -312,9 +312,9 @@ TEST(ExtraCandidateSourcesTest, AGraphTellsWhichAppAJobBelongsTo) {
         ExtraCandidateSources(planner).launchdCandidates(&graph, fixture.now, folders);
 
     ASSERT_EQ(candidates.size(), 3U);
-    EXPECT_EQ(candidates[0].evidence.signals.back(), "belongs to installed app Acme Sync");
-    EXPECT_EQ(candidates[1].evidence.signals.back(), "no installed app claims this job");
-    EXPECT_EQ(candidates[2].evidence.signals.back(), "owned by the system or another user");
+    EXPECT_EQ(candidates[0].evidence.hints.back(), "belongs to installed app Acme Sync");
+    EXPECT_EQ(candidates[1].evidence.hints.back(), "no installed app claims this job");
+    EXPECT_EQ(candidates[2].evidence.hints.back(), "owned by the system or another user");
     EXPECT_EQ(candidates[2].guardReason, std::optional(informationOnly));
 }
 
@@ -376,8 +376,7 @@ TEST(ExtraCandidateSourcesTest, SnapshotsAreDatedByTheirNamesInTheLocalTimeZone)
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         const auto& candidate = candidates[index];
         EXPECT_EQ(candidate.evidence.modifiedDays, cases[index].days) << index;
-        EXPECT_EQ(candidate.evidence.signals,
-                  (std::vector<std::string>{held, cases[index].origin}));
+        EXPECT_EQ(candidate.evidence.hints, (std::vector<std::string>{held, cases[index].origin}));
         EXPECT_EQ(candidate.guardReason, std::optional(cases[index].guard)) << index;
         EXPECT_EQ(candidate.evidence.kind, "snapshot");
         EXPECT_EQ(candidate.proposal.needsAdmin, std::optional(true));
@@ -445,7 +444,7 @@ TEST(ExtraCandidateSourcesTest, BtrfsSnapshotsAreDatedAndNamedByTheToolThatKeeps
     for (std::size_t index = 0; index < candidates.size(); ++index) {
         const auto& candidate = candidates[index];
         EXPECT_EQ(candidate.evidence.modifiedDays, cases[index].days) << index;
-        EXPECT_EQ(candidate.evidence.signals.at(1), cases[index].origin) << index;
+        EXPECT_EQ(candidate.evidence.hints.at(1), cases[index].origin) << index;
         EXPECT_EQ(candidate.proposal.ownerName, std::optional<std::string>(cases[index].owner));
         EXPECT_EQ(candidate.evidence.ownerName, std::optional<std::string>(cases[index].owner));
         // Only the tool that made a snapshot removes it: Kestrin offers it for information.
@@ -487,15 +486,15 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
     const std::string where = "/var/lib data of a system service";
     const std::string worked = "a running process is working in this folder or its project";
     EXPECT_EQ(
-        candidates[0].evidence.signals,
+        candidates[0].evidence.hints,
         (std::vector<std::string>{where, "modified months ago", "named like a bundle id", worked}));
     EXPECT_EQ(candidates[0].guardReason, std::optional(busy));
     // Not removable and busy: the stronger sentence wins, the use is still told.
-    EXPECT_EQ(candidates[1].evidence.signals,
+    EXPECT_EQ(candidates[1].evidence.hints,
               (std::vector<std::string>{where, "the system manages this itself",
                                         "modified months ago", "named like a bundle id", worked}));
     EXPECT_EQ(candidates[1].guardReason, std::optional(informationOnly));
-    EXPECT_EQ(candidates[2].evidence.signals,
+    EXPECT_EQ(candidates[2].evidence.hints,
               (std::vector<std::string>{where, "owned by the system or another user",
                                         "modified months ago"}));
     EXPECT_EQ(candidates[2].guardReason, std::optional(administrator));
@@ -519,8 +518,7 @@ TEST(ExtraCandidateSourcesTest, SystemDataGuardsWeighManagementRefusalUseAndOwne
     const auto idle =
         ExtraCandidateSources(planner).systemDataCandidates({items[0]}, {}, fixture.now);
     ASSERT_EQ(idle.size(), 1U);
-    EXPECT_EQ(idle[0].evidence.signals,
-              (std::vector<std::string>{where, "named like a bundle id"}));
+    EXPECT_EQ(idle[0].evidence.hints, (std::vector<std::string>{where, "named like a bundle id"}));
     EXPECT_EQ(idle[0].guardReason,
               std::optional(idle[0].proposal.needsAdmin ? administrator : systemData));
 }

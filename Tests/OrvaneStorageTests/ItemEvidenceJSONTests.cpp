@@ -13,7 +13,7 @@ ItemEvidence ownerless() {
         .sizeBytes = 1'048'576,
         .fileCount = 1,
         .modifiedDays = 40,
-        .signals = {"in ~/Downloads", "disk image"},
+        .hints = {"in ~/Downloads", "disk image"},
         .children = {},
     };
 }

@@ -42,7 +42,7 @@ TEST(ItemEvidenceKey, TenFieldsWithDashesForWhatIsAbsent) {
     full.ownerInstalled = false;
     full.inUse = true;
     full.rule = "dev.npm-cache";
-    full.signals = {"stale", "large"};
+    full.hints = {"stale", "large"};
     full.children = {"a", "b"};
     EXPECT_EQ(keyFields(full),
               (std::vector<std::string>{"~/Library/Caches/app", "dir", "20", "3", "com.example.app",
@@ -73,7 +73,7 @@ TEST(ItemEvidenceKey, SizeAndAgeClasses) {
 TEST(ItemEvidenceKey, OnlyTheFactsThatChangeAVerdictChangeTheKey) {
     const auto base = [] {
         auto evidence = bare();
-        evidence.signals = {"one", "two"};
+        evidence.hints = {"one", "two"};
         return evidence;
     }();
     auto same = base;
@@ -85,7 +85,7 @@ TEST(ItemEvidenceKey, OnlyTheFactsThatChangeAVerdictChangeTheKey) {
     EXPECT_EQ(same.cacheKey(), base.cacheKey());
 
     auto reordered = base;
-    reordered.signals = {"two", "one"};
+    reordered.hints = {"two", "one"};
     EXPECT_NE(reordered.cacheKey(), base.cacheKey());
     auto installed = base;
     installed.ownerInstalled = true;

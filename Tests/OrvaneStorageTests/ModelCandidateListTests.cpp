@@ -56,7 +56,7 @@ const ModelCandidate* find(const std::vector<ModelCandidate>& candidates, const 
 }
 
 bool hasSignal(const ModelCandidate& candidate, const std::string& signal) {
-    const auto& signals = candidate.evidence.signals;
+    const auto& signals = candidate.evidence.hints;
     return std::find(signals.begin(), signals.end(), signal) != signals.end();
 }
 
@@ -81,7 +81,7 @@ TEST(ModelCandidateList, PrecedenceBetweenSources) {
     // A rule candidate inside a convention folder keeps its kind and gets the folder's label.
     const auto* tool = find(candidates, f.at(".cache/tool"));
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(tool->evidence.signals.front(), "under ~/.cache");
+    EXPECT_EQ(tool->evidence.hints.front(), "under ~/.cache");
     EXPECT_EQ(tool->evidence.rule, "t.tool");
     EXPECT_EQ(tool->evidence.kind, "dir");
     EXPECT_EQ(tool->evidence.path, "~/.cache/tool");
@@ -93,7 +93,7 @@ TEST(ModelCandidateList, PrecedenceBetweenSources) {
     const auto* model = find(candidates, f.at(".cache/huggingface/hub/models--acme--tiny"));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->proposal.title, "Hugging Face model acme/tiny");
-    EXPECT_EQ(model->evidence.signals.front(), "matches built-in rule t.model: t.model");
+    EXPECT_EQ(model->evidence.hints.front(), "matches built-in rule t.model: t.model");
 
     // Folders whose children were listed are never candidates themselves.
     EXPECT_EQ(find(candidates, f.at(".cache")), nullptr);
@@ -109,8 +109,8 @@ TEST(ModelCandidateList, UserDataFolderChildrenBecomeUserDataEvenWhenListedBefor
     const auto candidates = listFor(planner).modelCandidates(f.request());
     const auto* iso = find(candidates, f.at("Downloads/big.iso"));
     ASSERT_NE(iso, nullptr);
-    EXPECT_EQ(iso->evidence.signals[0], "in ~/Downloads");
-    EXPECT_EQ(iso->evidence.signals[1], "disk image");
+    EXPECT_EQ(iso->evidence.hints[0], "in ~/Downloads");
+    EXPECT_EQ(iso->evidence.hints[1], "disk image");
     EXPECT_EQ(iso->guardReason, "Your own data: offered for your decision, never pre-selected.");
 }
 
@@ -123,8 +123,8 @@ TEST(ModelCandidateList, StaleLargeFiles) {
     const auto planner = f.planner(std::vector<RulePack>{plannerPack({})});
     const auto candidates = listFor(planner).modelCandidates(f.request());
     EXPECT_EQ(pathsOf(candidates), (std::vector<std::string>{f.at("exactly.bin")}));
-    EXPECT_EQ(candidates[0].evidence.signals[0], "large file not modified for a long time");
-    EXPECT_EQ(candidates[0].evidence.signals[1], "binary data");
+    EXPECT_EQ(candidates[0].evidence.hints[0], "large file not modified for a long time");
+    EXPECT_EQ(candidates[0].evidence.hints[1], "binary data");
 }
 
 TEST(ModelCandidateList, SkippedPathsAndEverythingBelowThemAreLeftOut) {
@@ -213,7 +213,7 @@ TEST(ModelCandidateList, SystemDataChildrenOfOtherOwnersNeedTheAdministrator) {
     ASSERT_NE(mine, nullptr);
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(find(candidates, temporary), nullptr);
-    EXPECT_EQ(mine->evidence.signals.front(), "per-user temporary folder (counted as System Data)");
+    EXPECT_EQ(mine->evidence.hints.front(), "per-user temporary folder (counted as System Data)");
     EXPECT_EQ(mine->proposal.needsAdmin, std::nullopt);
     EXPECT_EQ(theirs->proposal.needsAdmin, true);
     EXPECT_TRUE(hasSignal(*theirs, "owned by the system or another user"));
@@ -319,7 +319,7 @@ TEST(ModelCandidateList, EvidenceRevisionDecidesTheAgeAndSystemFacts) {
         const auto candidates = listFor(planner).modelCandidates(request);
         std::map<std::string, std::vector<std::string>> signals;
         for (const auto& candidate : candidates) {
-            signals[candidate.proposal.path] = candidate.evidence.signals;
+            signals[candidate.proposal.path] = candidate.evidence.hints;
         }
         EXPECT_EQ(find(candidates, f.at("Apps")), nullptr);
         return signals;

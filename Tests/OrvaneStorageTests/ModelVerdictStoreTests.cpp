@@ -155,7 +155,7 @@ TEST_F(ModelVerdictStoreTest, AChangedItemGetsANewKeyAndTheOldRowStays) {
     item.sizeBytes /= 4;
     item.fileCount = 99; // not part of the key
     EXPECT_NE(store.verdict(item, "qwen-1"), std::nullopt);
-    item.signals.push_back("owner is running");
+    item.hints.push_back("owner is running");
     EXPECT_EQ(store.verdict(item, "qwen-1"), std::nullopt);
     EXPECT_EQ(rows(), 1);
 }

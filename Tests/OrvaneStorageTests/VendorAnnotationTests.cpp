@@ -17,7 +17,7 @@ ModelCandidate candidate(std::string path, std::string kind, std::int64_t alloca
     result.evidence.path = result.proposal.path;
     result.evidence.kind = std::move(kind);
     result.evidence.ownerApp = std::move(ownerApp);
-    result.evidence.signals = {"first fact"};
+    result.evidence.hints = {"first fact"};
     return result;
 }
 
@@ -34,7 +34,7 @@ OwnershipGraph graphOf(std::vector<InstalledApp> apps) {
 }
 
 std::vector<std::string> addedSignals(const ModelCandidate& annotated) {
-    return {annotated.evidence.signals.begin() + 1, annotated.evidence.signals.end()};
+    return {annotated.evidence.hints.begin() + 1, annotated.evidence.hints.end()};
 }
 
 TEST(VendorAnnotationTest, ReadsTheMakerOfTeamPrefixedAndGroupIdentifiers) {
@@ -64,7 +64,7 @@ TEST(VendorAnnotationTest, TwoItemsOfAnInstalledVendorCarryTheirFootprint) {
         "an app of this vendor is installed: Acme Editor"};
     EXPECT_EQ(addedSignals(candidates[0]), expected);
     EXPECT_EQ(addedSignals(candidates[2]), expected);
-    EXPECT_EQ(candidates[1].evidence.signals, std::vector<std::string>{"first fact"});
+    EXPECT_EQ(candidates[1].evidence.hints, std::vector<std::string>{"first fact"});
 }
 
 TEST(VendorAnnotationTest, NestedItemsAreCountedOnceAndEqualPathsTwice) {
@@ -119,7 +119,7 @@ TEST(VendorAnnotationTest, SystemApplicationsNeverCountAsTheVendorsApp) {
     const auto graph =
         graphOf({app("org.gnome.Maps", "Maps", true), app("org.gnome.Weather", "Weather", true)});
     VendorAnnotation::annotate(candidates, &graph, home);
-    EXPECT_EQ(candidates[0].evidence.signals.back(), "no app of this vendor is installed");
+    EXPECT_EQ(candidates[0].evidence.hints.back(), "no app of this vendor is installed");
 }
 
 TEST(VendorAnnotationTest, GroupsAndSnapshotsOnlyTeachTheirNames) {
@@ -130,11 +130,11 @@ TEST(VendorAnnotationTest, GroupsAndSnapshotsOnlyTeachTheirNames) {
         candidate(home + "/.cache/Acme_Cache", "dir", 1'000),
     };
     VendorAnnotation::annotate(candidates, nullptr, home);
-    EXPECT_EQ(candidates[0].evidence.signals.size(), 1U);
-    EXPECT_EQ(candidates[1].evidence.signals.size(), 1U);
-    EXPECT_EQ(candidates[2].evidence.signals[1],
+    EXPECT_EQ(candidates[0].evidence.hints.size(), 1U);
+    EXPECT_EQ(candidates[1].evidence.hints.size(), 1U);
+    EXPECT_EQ(candidates[2].evidence.hints[1],
               "vendor footprint: Acme, 2 items in 2 places, 3.00 KB in total");
-    EXPECT_EQ(candidates[3].evidence.signals[1], candidates[2].evidence.signals[1]);
+    EXPECT_EQ(candidates[3].evidence.hints[1], candidates[2].evidence.hints[1]);
 }
 
 TEST(VendorAnnotationTest, AFolderJoinsAVendorKnownFromAnInstalledApp) {

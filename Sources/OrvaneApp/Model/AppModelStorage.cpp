@@ -24,11 +24,7 @@
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
-// Qt's keyword macro "signals" would rewrite a field of the evidence record.
-#pragma push_macro("signals")
-#undef signals
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
-#pragma pop_macro("signals")
 #include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
 #include "Platform/PlaceMap.hpp"
 

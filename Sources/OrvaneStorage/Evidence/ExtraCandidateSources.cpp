@@ -77,9 +77,9 @@ ModelCandidate attachmentCandidate(const AttachmentStore& store, const std::stri
     evidence.modifiedDays = evidenceDays(bucket.newestDays);
     evidence.ownerName = store.app;
     evidence.content = attachmentContent(bucket);
-    evidence.signals = {"attachments: " + store.title, "age group: " + bucket.label, store.note};
+    evidence.hints = {"attachments: " + store.title, "age group: " + bucket.label, store.note};
     if (EvidenceRevision::current() >= 2) {
-        evidence.signals.push_back(agePhrase(evidenceDays(bucket.newestDays), "newest file"));
+        evidence.hints.push_back(agePhrase(evidenceDays(bucket.newestDays), "newest file"));
     }
     return ModelCandidate{std::move(proposal), std::move(evidence), std::string(ownDataGuard)};
 }
@@ -189,17 +189,17 @@ ExtraCandidateSources::duplicateCandidates(const std::vector<DuplicateGroup>& gr
             proposal->classification.title = "Identical copy";
 
             ItemEvidence evidence = fileEvidence(*proposal, file, now);
-            evidence.signals = {
+            evidence.hints = {
                 "identical copy of " + PathUtil::abbreviate(group.files.front().path, rules.home()),
                 std::to_string(group.files.size()) + " identical copies exist; that one is kept"};
             if (file.flags.contains(ItemFlags::mayShareBlocks)) {
-                evidence.signals.emplace_back(
+                evidence.hints.emplace_back(
                     "may share disk blocks with its copy, so removing it can free less than its "
                     "size");
             }
             if (const auto extension = NameShapes::lowerCaseExtension(file.name)) {
                 if (auto kind = NameShapes::fileKind(*extension)) {
-                    evidence.signals.push_back(std::move(*kind));
+                    evidence.hints.push_back(std::move(*kind));
                 }
             }
             evidence.content = ContentProbe::fileKind(file.path);
@@ -267,7 +267,7 @@ ExtraCandidateSources::snapshotCandidates(const std::vector<std::string>& names,
         evidence.kind = "snapshot";
         evidence.modifiedDays = age;
         evidence.ownerName = owner;
-        evidence.signals = std::move(signals);
+        evidence.hints = std::move(signals);
         candidates.push_back(
             ModelCandidate{std::move(proposal), std::move(evidence),
                            std::string(timeMachine ? administratorGuard : informationOnlyGuard)});

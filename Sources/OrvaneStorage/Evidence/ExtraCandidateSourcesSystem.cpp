@@ -154,7 +154,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
             evidence.ownerApp = proposal->ownerBundleID;
             evidence.ownerName = proposal->ownerName;
             evidence.ownerInstalled = proposal->ownerInstalled;
-            evidence.signals = std::move(signals);
+            evidence.hints = std::move(signals);
             evidence.content = jobDefinitionKind(folder);
             candidates.push_back(
                 ModelCandidate{std::move(*proposal), std::move(evidence), std::move(guard)});
@@ -258,7 +258,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
         evidence.sizeBytes = item.bytes;
         evidence.fileCount = item.files;
         evidence.modifiedDays = evidenceDays(item.modifiedDays);
-        evidence.signals = std::move(signals);
+        evidence.hints = std::move(signals);
         if (item.isDirectory) {
             if (const auto summary = ContentProbe::folderSummary(item.path, 400, now)) {
                 evidence.content = summary->text();

@@ -44,7 +44,7 @@ std::string ItemEvidence::cacheKey() const {
         ownerInstalled ? (*ownerInstalled ? "true" : "false") : "-",
         inUse ? "true" : "false",
         rule.value_or("-"),
-        joined(signals, "|"),
+        joined(hints, "|"),
         joined(children, "|"),
     };
     return joined(fields, "\x01");
@@ -58,7 +58,7 @@ JSONValue ItemEvidence::json() const {
         {"file_count", JSONValue::from(fileCount)},
         {"modified_days", JSONValue::from(modifiedDays)},
         {"in_use", JSONValue::from(inUse)},
-        {"signals", JSONValue::from(signals)},
+        {"signals", JSONValue::from(hints)},
         {"children", JSONValue::from(children)},
         {"owner_app", JSONValue::from(ownerApp)},
         {"owner_name", JSONValue::from(ownerName)},
@@ -92,7 +92,7 @@ ItemEvidence fromJSON(const JSONValue& value, std::type_identity<ItemEvidence>) 
         .ownerInstalled = value.optionalMember<bool>("owner_installed"),
         .inUse = value.requiredMember<bool>("in_use"),
         .rule = value.optionalMember<std::string>("rule"),
-        .signals = value.requiredMember<std::vector<std::string>>("signals"),
+        .hints = value.requiredMember<std::vector<std::string>>("signals"),
         .children = value.requiredMember<std::vector<std::string>>("children"),
         .content = value.optionalMember<std::string>("content"),
         .sample = value.optionalMember<std::string>("sample"),

@@ -12,7 +12,7 @@
 namespace orvane {
 
 // The facts about one cleanup candidate that a language model is shown. A plain value;
-// only the vendor annotation appends to `signals` after the candidate is built.
+// only the vendor annotation appends to `hints` after the candidate is built.
 struct ItemEvidence {
     // As shown to the user ("~" for the home folder), or the synthetic path of its source.
     std::string path;
@@ -30,14 +30,16 @@ struct ItemEvidence {
     bool inUse = false;
     // The specific cleanup rule that matched.
     std::optional<std::string> rule = std::nullopt;
-    std::vector<std::string> signals = {};
+    // Short phrases on what speaks for or against removing it (the prompt's "signals"; a
+    // member of that name would meet Qt's keyword macro in the application).
+    std::vector<std::string> hints = {};
     // Names of the largest entries inside a folder.
     std::vector<std::string> children = {};
     std::optional<std::string> content = std::nullopt;
     std::optional<std::string> sample = std::nullopt;
 
     // The text a model's verdict on this evidence is stored under: path, kind, size class
-    // (whole log2 of the bytes), age class, owner, owner installed, in use, rule, signals
+    // (whole log2 of the bytes), age class, owner, owner installed, in use, rule, hints
     // and children, joined by U+0001. Facts that do not change a verdict (file count,
     // owner name, content, sample) and growth within a power of two or ageing within an
     // age class keep the key.

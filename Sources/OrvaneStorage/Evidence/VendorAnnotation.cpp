@@ -212,8 +212,8 @@ void annotate(std::vector<ModelCandidate>& candidates, const OwnershipGraph* gra
                                          ? "an app of this vendor is installed: " + app->second
                                          : "no app of this vendor is installed";
         for (const std::size_t position : positions) {
-            candidates[position].evidence.signals.push_back(size);
-            candidates[position].evidence.signals.push_back(presence);
+            candidates[position].evidence.hints.push_back(size);
+            candidates[position].evidence.hints.push_back(presence);
         }
     }
 }

@@ -9,11 +9,7 @@
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 #include "OrvaneStorage/SystemData/SystemDataItem.hpp"
-// Qt's keyword macro "signals" would rewrite a field of the evidence record.
-#pragma push_macro("signals")
-#undef signals
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
-#pragma pop_macro("signals")
 
 #include <QObject>
 #include <QThreadPool>

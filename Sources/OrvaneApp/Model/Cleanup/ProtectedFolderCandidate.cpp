@@ -5,7 +5,7 @@
 namespace orvane {
 
 bool isProtectedFolderCandidate(const ModelCandidate& candidate) {
-    const auto& signals = candidate.evidence.signals;
+    const auto& signals = candidate.evidence.hints;
     return candidate.evidence.kind == "file set" ||
            std::any_of(signals.begin(), signals.end(), [](const std::string& signal) {
                return signal.starts_with("identical copy of");
