@@ -1,6 +1,7 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
@@ -419,6 +420,54 @@ TEST_F(UninstallTest, TheShutdownAfterACompleteUninstallWritesNothingBack) {
     model().shutdown();
     restartModel();
     EXPECT_FALSE(fs::exists(fixture.paths.root));
+}
+
+// The names in a folder.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Until the application quits after a complete uninstall, the window may still ask the model
+// to open its storage, move a file or refresh: the data folder must stay gone, the removal be
+// told as not done, and the quarantine area show nothing of the removed quarantine.
+TEST_F(UninstallTest, AfterACompleteUninstallNothingOpensAStoreAgain) {
+    install();
+    quarantineAFile("Downloads/report.txt", "the report");
+    const auto other = home / "Downloads" / "notes.txt";
+    std::ofstream(other) << "the notes";
+    const fs::path parent = fixture.paths.root.parent_path();
+    const auto report = uninstall(false);
+    ASSERT_EQ(report.removed, std::vector<std::string>{fixture.paths.root.string()});
+    const auto before = entriesOf(parent);
+    ASSERT_EQ(std::find(before.begin(), before.end(), fixture.paths.root.filename().string()),
+              before.end());
+
+    model().startStorage();
+    testing::finishBackgroundWork();
+    model().removals().removePaths({other.string()}, "Files");
+    testing::finishBackgroundWork();
+    model().refreshStorage(true);
+    testing::finishBackgroundWork();
+
+    EXPECT_EQ(entriesOf(parent), before);
+    EXPECT_TRUE(fs::exists(other));
+    const auto* told = model().outcomes().lastActions().of(ActionArea::disk);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->message, RemovalText::dataRemoved("Files"));
+    EXPECT_EQ(told->message, "Files: Kestrin's data was removed, so nothing was changed. Quit "
+                             "Kestrin to finish uninstalling.");
+    EXPECT_TRUE(told->failed());
+    EXPECT_TRUE(model().quarantine().quarantine().empty());
+    EXPECT_TRUE(model().quarantine().foundInQuarantine().empty());
+    EXPECT_EQ(model().quarantine().quarantineBytes(), 0);
+    model().shutdown();
+    restartModel();
+    EXPECT_EQ(entriesOf(parent), before);
 }
 
 // Every entry made in a folder while the object lives, by name; the folder's own removal is

@@ -11,11 +11,21 @@ ActionGate::ActionGate(OutcomeLog& outcomes, std::function<bool()> startWaiting)
     : outcomes_(outcomes), startWaiting_(std::move(startWaiting)) {}
 
 bool ActionGate::notBusy(const std::string& what, ActionArea area) {
+    if (!notClosed(what, area)) {
+        return false;
+    }
     if (!working_) {
         return true;
     }
     outcomes_.tellProblem(area, RemovalText::hasToWait(what));
     return false;
+}
+
+bool ActionGate::notClosed(const std::string& what, ActionArea area) {
+    if (closed_) {
+        outcomes_.tellProblem(area, RemovalText::dataRemoved(what));
+    }
+    return !closed_;
 }
 
 void ActionGate::begin(std::string activity, ActionArea area) {

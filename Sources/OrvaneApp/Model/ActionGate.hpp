@@ -32,8 +32,13 @@ public:
     ActionGate(OutcomeLog& outcomes, std::function<bool()> startWaiting);
 
     // True when no action runs; otherwise tells `area`, which asked, that `what` has to wait,
-    // and answers false.
+    // and answers false. Once closed, tells why it never starts instead.
     bool notBusy(const std::string& what, ActionArea area);
+    // After the product's data was uninstalled no action starts again: there is no quarantine
+    // or journal left to move anything into, and opening one would bring the data back.
+    void closeForGood() { closed_ = true; }
+    // True unless closed for good; otherwise tells `area` that `what` changed nothing.
+    bool notClosed(const std::string& what, ActionArea area);
     // An action asked for in `area` starts; `activity` says what it does.
     void begin(std::string activity, ActionArea area);
     // Where the running action was asked for; none while none runs.
@@ -54,6 +59,7 @@ private:
     OutcomeLog& outcomes_;
     std::function<bool()> startWaiting_;
     std::optional<ActionArea> askedIn_;
+    bool closed_ = false;
 };
 
 } // namespace orvane

@@ -239,7 +239,8 @@ public:
     // runner, scanner and watcher once, hands the index area its services, settles an
     // interrupted clean-up, starts the first refresh and retries the folders a scan could not
     // read; on failure `storage.initError` holds the one sentence and nothing else opens,
-    // except the quarantine executor when only the index failed.
+    // except the quarantine executor when only the index failed. After an uninstall that ran
+    // to its end it opens nothing.
     void startStorage();
     // Reloads the roots, quarantine lists, the open folder of the browser, the overview and
     // System Data explanation (the index area's `loading` meanwhile), then restarts the watcher
@@ -473,6 +474,9 @@ private:
 
     // --- product uninstall ---
     Uninstaller::Targets uninstallTargets() const;
+    // The uninstall ran to its end: the storage side lets its stores go, the quarantine area
+    // shows none of the removed quarantine, and no cleanup action starts again.
+    void letStorageGoForGood();
     // --- history ---
 public:
     // Reads the stored metric history off the GUI thread over the window that ends now (the

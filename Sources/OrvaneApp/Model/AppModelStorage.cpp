@@ -59,6 +59,10 @@ struct OpenedStorage {
 } // namespace
 
 void AppModel::startStorage() {
+    // Every store of the storage side lives in the data folder, and opening one makes it anew.
+    if (storage_.dataRemoved) {
+        return;
+    }
     const std::string& home = services_.home;
     // Without the main database this session's journal is an empty one in memory, which must
     // not pass for an empty quarantine.

@@ -1,4 +1,5 @@
 #include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
@@ -64,6 +65,22 @@ Uninstaller::Targets AppModel::uninstallTargets() const {
         Uninstaller::acceptedHelper(helper, ::getuid()), services_.systemRoot);
     targets.programFolder = helperURL("kestrin-app").parent_path().string();
     return targets;
+}
+
+void AppModel::letStorageGoForGood() {
+    actionGate_->closeForGood();
+    mutateStorage([](StorageServices& state) {
+        state.dataRemoved = true;
+        state.index.reset();
+        state.scanner.reset();
+        state.service.reset();
+        state.executor.reset();
+        state.watcher.reset();
+        state.verdicts.reset();
+        state.native.reset();
+    });
+    quarantine_->open(nullptr);
+    quarantine_->showLists({});
 }
 
 Uninstaller::Plan AppModel::uninstallPlan(bool restoreQuarantine) const {
@@ -158,6 +175,7 @@ void AppModel::uninstallEverything(bool restoreQuarantine,
             for (const TaskHandle& task : tasks_) {
                 task.cancel();
             }
+            letStorageGoForGood();
             const std::string problems = problemsOf(report);
             if (problems.empty()) {
                 done(std::move(report));

@@ -99,7 +99,7 @@ void CleanupRemovals::removePaths(const std::vector<std::string>& paths, const s
 void CleanupRemovals::requestPathRemoval(const std::vector<std::string>& paths,
                                          const std::string& what, Date confirmedAt,
                                          ActionArea area) {
-    if (paths.empty() || !surroundings_.executor()) {
+    if (paths.empty() || !actionGate_.notClosed(what, area) || !surroundings_.executor()) {
         return;
     }
     mutateRowProblems([&paths](std::map<std::string, std::string>& problems) {

@@ -56,6 +56,12 @@ std::string hasToWait(const std::string& what) {
            " has to wait: the previous cleanup action is still finishing. Try again in a moment.";
 }
 
+std::string dataRemoved(const std::string& what) {
+    return what +
+           ": Kestrin's data was removed, so nothing was changed. Quit Kestrin to finish "
+           "uninstalling.";
+}
+
 std::string confirmationExpired(const std::string& what) {
     return what + " was not moved: it waited longer than 5 minutes, so its confirmation expired. "
                   "Confirm it again to move it.";

@@ -25,6 +25,8 @@ std::string pathsMoved(const std::string& what, std::int64_t count,
                        std::optional<std::int64_t> movedBytes);
 // Why another cleanup action cannot start now.
 std::string hasToWait(const std::string& what);
+// Why no cleanup action starts once the product's data was uninstalled.
+std::string dataRemoved(const std::string& what);
 // A removal that waited for the running action longer than a confirmation lasts.
 std::string confirmationExpired(const std::string& what);
 

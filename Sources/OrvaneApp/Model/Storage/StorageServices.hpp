@@ -18,7 +18,8 @@ class StorageService;
 
 // The storage side's services, the shell's own record (`AppModel::storage`): set when the side
 // opens, on the GUI thread; background work gets copies of the pointers. Only the uninstall
-// takes the scanner and the watcher away while it runs (and gives them back if it is refused).
+// takes the scanner and the watcher away while it runs (and gives them back if it is refused),
+// and all of them when it ran to its end.
 // A null pointer means the side did not open (`initError` says why), has not opened yet, or is
 // being removed. The areas read what they need of it through hooks, at each use.
 struct StorageServices {
@@ -33,6 +34,9 @@ struct StorageServices {
     std::shared_ptr<ModelVerdictStore> verdicts;
     // What loading the rule packs reported, line by line.
     std::vector<std::string> rulePackReport;
+    // An uninstall ran to its end: the data folder is gone and every service above is let go
+    // for good, for opening any of them again would bring the folder back.
+    bool dataRemoved = false;
 };
 
 } // namespace orvane
