@@ -7,6 +7,7 @@
 // of its own.
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
+#include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
@@ -136,7 +137,7 @@ void BM_UnrelatedStorageChange(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         const auto before = screen.rows();
-        inject(screen.model.model().cleanup()).setBlockerCheck(++round);
+        inject(screen.model.model().removals()).setBlockerCheck(++round);
         QApplication::processEvents();
         made += Screen::made(before, screen.rows());
     }
