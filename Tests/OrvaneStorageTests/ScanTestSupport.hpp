@@ -2,16 +2,20 @@
 
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -71,6 +75,31 @@ inline std::int64_t allocatedOf(const std::string& path) {
     struct stat status {};
     ::lstat(path.c_str(), &status);
     return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+// Has every file below `folder` written back, and waits for it, so that each keeps the blocks
+// it has while walks look at it. A file written moments ago gets its blocks only as it is
+// written back, whenever the system does so (a flush of the whole volume by any process, say),
+// and ext4 reports it with none for an instant then: two walks of the same tree would differ.
+inline void writeBackFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (item.is_regular_file()) {
+            files.push_back(item.path());
+        }
+    }
+    // All started before any is waited for, so that the writes run side by side.
+    for (const unsigned int flags :
+         {SYNC_FILE_RANGE_WRITE,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER}) {
+        for (const std::filesystem::path& file : files) {
+            const platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd || ::sync_file_range(fd.get(), 0, 0, flags) != 0) {
+                throw std::system_error(errno, std::generic_category(),
+                                        "cannot write back " + file.string());
+            }
+        }
+    }
 }
 
 inline bool endsWith(const std::string& text, const std::string& suffix) {

@@ -136,7 +136,11 @@ struct SharedIndex : ::testing::Test {
     TemporaryFolder tree;
     std::string root = std::filesystem::canonical(tree.path()).string();
 
-    void SetUp() override { makeRoots(tree); }
+    // Written back before the walks, so that every walk counts the blocks the files keep.
+    void SetUp() override {
+        makeRoots(tree);
+        testing::writeBackFiles(tree.path());
+    }
 
     ScanSummary scan(StorageIndex& index, std::vector<std::string> roots) const {
         auto shared = std::shared_ptr<StorageIndex>(&index, [](StorageIndex*) {});
