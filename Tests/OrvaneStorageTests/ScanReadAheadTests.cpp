@@ -58,8 +58,8 @@ platform::SystemCalls refusingCalls(bool slowInner) {
 }
 
 // A tree wider than the helpers may hold at once and deeper than the shallow depth
-// limit, with a folder of many files, hard links across folders, folders that cannot be opened or listed, an
-// excluded folder, packages, links and files on both sides of the minimum size.
+// limit, with a folder of many files, hard links across folders, folders that cannot be opened or
+// listed, an excluded folder, packages, links and files on both sides of the minimum size.
 void makeTree(const TemporaryFolder& tree) {
     tree.makeFolder("wide");
     for (int i = 0; i < 300; ++i) {
@@ -168,6 +168,82 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         EXPECT_EQ(summaries[0].logicalBytes, summaries[1].logicalBytes) << label;
         EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
         EXPECT_FALSE(summaries[1].deniedPaths.empty()) << label;
+    }
+}
+
+// Helpers that walk subtrees whole stop at their bounds (names listed, rows held, folders
+// open) and hand over what they read piece by piece; the files with several links inside the
+// pieces count where a walk of its own would count them, whichever piece holds which name.
+TEST(ScanReadAhead, SubtreesPastTheBoundsOfASealedOneWriteTheSameRows) {
+    TemporaryFolder tree;
+    // A chain deeper than a helper keeps open, with a file and a link to the next one at
+    // every level.
+    std::string chain = "chain";
+    for (std::size_t level = 0; level < ReadAhead::sealedDepth + 4; ++level) {
+        chain += "/c" + std::to_string(level);
+        tree.makeFolder(chain + "/side");
+        tree.writeFile(chain + "/file", 3000 + level);
+        tree.writeFile(chain + "/side/small", level);
+    }
+    // A folder of more names than a sealed subtree lists, with subfolders before and after.
+    tree.makeFolder("crowd");
+    for (std::int64_t k = 0; k < ReadAhead::sealedNames + 200; ++k) {
+        tree.writeFile("crowd/f" + std::to_string(k), static_cast<std::size_t>(k % 7000));
+    }
+    for (int k = 0; k < 40; ++k) {
+        tree.makeFolder("crowd/sub" + std::to_string(k) + "/below");
+        tree.writeFile("crowd/sub" + std::to_string(k) + "/below/file", 5000);
+    }
+    // Many small subtrees beside them, more rows than a sealed subtree holds in all.
+    for (int k = 0; k < 300; ++k) {
+        const std::string folder = "many/m" + std::to_string(k);
+        for (int j = 0; j < 9; ++j) {
+            const std::string inner = folder + "/n" + std::to_string(j % 3);
+            tree.makeFolder(inner);
+            tree.writeFile(inner + "/x" + std::to_string(j), static_cast<std::size_t>(100 * j));
+        }
+    }
+    // Names of one file in different pieces: its blocks count once, at the first name met.
+    std::string level = "chain";
+    for (std::size_t k = 0; k < ReadAhead::sealedDepth + 3; ++k) {
+        level += "/c" + std::to_string(k);
+        std::filesystem::create_hard_link(tree / (level + "/c" + std::to_string(k + 1) + "/file"),
+                                          tree / (level + "/next"));
+    }
+    for (const char* name : {"crowd/f9", "crowd/sub39/below/file", "many/m299/n2/x8"}) {
+        std::filesystem::create_hard_link(tree / "chain/c0/file",
+                                          tree / (std::string(name) + ".link"));
+    }
+    for (int k = 0; k < 300; k += 7) {
+        std::filesystem::create_hard_link(tree / ("many/m" + std::to_string(k) + "/n0/x3"),
+                                          tree / ("many/m" + std::to_string(k + 1) + "/n1/link"));
+    }
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const auto calls = std::make_shared<const platform::SystemCalls>(platform::SystemCalls::real());
+    const ScanClocks clocks;
+    const std::function<bool()> notCancelled;
+    const std::function<void(ScanProgress)> noProgress;
+
+    for (const std::int64_t minIndexedFileSize : {std::int64_t{0}, std::int64_t{4096}}) {
+        const ScanRequest request = requestFor({root}, minIndexedFileSize);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<ScanSummary> summaries;
+        for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
+            TemporaryFolder data;
+            StorageIndex index{AppPaths(data.path())};
+            const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared, calls,
+                                              clocks, helpers};
+            ScanWalk walk(index, request, settings, notCancelled, noProgress);
+            summaries.push_back(walk.run());
+            rows.push_back(everyRow(*index.db()));
+            EXPECT_EQ(descriptorsInside(root), 0U) << helpers << " helpers";
+        }
+        const std::string label = "rows from " + std::to_string(minIndexedFileSize) + " bytes";
+        EXPECT_GT(rows[0].size(), 1000U) << label;
+        EXPECT_EQ(rows[0], rows[1]) << label;
+        EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned) << label;
+        EXPECT_EQ(summaries[0].rowsIndexed, summaries[1].rowsIndexed) << label;
+        EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
     }
 }
 
@@ -347,8 +423,7 @@ TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayRunOn) {
             allowed.push_back(cpu);
         }
     }
-    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(),
-              ScanWalk::readAheadThreadsFor(allowed.size()));
+    EXPECT_EQ(ScanWalk::defaultReadAheadThreads(), ScanWalk::readAheadThreadsFor(allowed.size()));
     for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
         if (count > allowed.size()) {
             continue;

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "RescanTestSupport.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -199,12 +200,21 @@ TEST(StorageManyLinkedNames, ACancelledRescanLeavesNoMetNamesForTheNextCommit) {
 TEST(StorageManyLinkedNames, ACancelledWalkLeavesNoNamesForTheNextCommit) {
     ScanFixture f;
     buildLinkedTree(f);
-    const StorageScanner scanner = f.scanner();
-    // Two looks per folder (entering it, finishing it); cancelled at the last folders.
-    int looks = 0;
-    const int cancelAt = static_cast<int>(2 * (2 * folders + 2)) - 4;
-    const ScanSummary cancelled =
-        scanner.scanSync(requestFor({f.root}, mebibyte), [&] { return ++looks >= cancelAt; });
+    // A clock that moves on a second each time it is read, so that the walk reports its
+    // progress at every folder it takes.
+    ScanClocks stepping;
+    stepping.monotonic = [now = std::chrono::steady_clock::time_point()]() mutable {
+        return now += std::chrono::seconds(1);
+    };
+    const StorageScanner scanner(f.index, ScanBackend::bulk, platform::SystemCalls::real(),
+                                 stepping);
+    // Cancelled once every name is listed: the walk has met every name of a linked file then,
+    // and handed the index all but the last of them, and only its commit is left.
+    const std::int64_t everyName = 2 + 2 * static_cast<std::int64_t>(folders + linkedFiles);
+    std::int64_t listed = 0;
+    const ScanSummary cancelled = scanner.scanSync(
+        requestFor({f.root}, mebibyte), [&] { return listed >= everyName; },
+        [&](const ScanProgress& progress) { listed = progress.itemsScanned; });
     ASSERT_TRUE(cancelled.cancelled);
     EXPECT_EQ(f.rowsIn("hard_links"), 0);
     EXPECT_EQ(stagedNames(f.db()), 0);

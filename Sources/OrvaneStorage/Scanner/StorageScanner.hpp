@@ -56,8 +56,9 @@ public:
 
     // Walks the request's roots on the calling thread, holding the scan gate throughout,
     // and replaces each root's subtree in the index with one commit. `isCancelled` is
-    // polled between directories; a cancelled walk returns normally with `cancelled`
-    // set, leaving the roots committed before and `staging` empty. Throws the index's
+    // polled between the directories the walk takes (a subtree read ahead whole is one); a
+    // cancelled walk returns normally with `cancelled` set, leaving the roots committed
+    // before and `staging` empty. Throws the index's
     // database errors unchanged, with the same guarantees. Must not be called while
     // holding the scan gate or from a progress callback.
     ScanSummary scanSync(const ScanRequest& request, const CancelPredicate& isCancelled = {},

@@ -88,6 +88,18 @@ bool FolderAccounting::countUnordered(FolderTotals& totals, const RawEntry& entr
     return count(totals, entry, entry.allocated, entry.privateSize);
 }
 
+bool FolderAccounting::countWithoutBlocks(FolderTotals& totals, const RawEntry& entry) const {
+    return count(totals, entry, 0,
+                 entry.privateSize ? std::optional<std::int64_t>(0) : std::nullopt);
+}
+
+FolderTotals FolderAccounting::blocksOf(const RawEntry& entry) {
+    FolderTotals blocks;
+    blocks.allocated = entry.allocated;
+    blocks.privateBytes = entry.privateSize.value_or(0);
+    return blocks;
+}
+
 IndexedItem FolderAccounting::unorderedRow(const Folder& folder, const RawEntry& entry) const {
     return fileRow(folder, entry,
                    entry.vtype == RawEntry::typeRegular ? regularFileFlags(entry) : ItemFlags(),

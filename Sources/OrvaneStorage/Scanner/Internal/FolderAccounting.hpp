@@ -51,6 +51,16 @@ public:
     // anything that changes during a walk, so any thread may call them.
     bool countUnordered(FolderTotals& totals, const RawEntry& entry) const;
     IndexedItem unorderedRow(const Folder& folder, const RawEntry& entry) const;
+    // addEntry for a file with several links, on any thread, leaving out the blocks: those
+    // count, or not, once the walk meets the name in its order (`blocksOf` then adds them).
+    // Its row is unorderedRow's.
+    bool countWithoutBlocks(FolderTotals& totals, const RawEntry& entry) const;
+    // The blocks a name of a file with several links adds where it counts: its allocated and,
+    // when known, its private bytes.
+    static FolderTotals blocksOf(const RawEntry& entry);
+
+    // The scan time every row of the walk carries.
+    Date scannedAt() const { return scannedAt_; }
 
     // The row of a listed subfolder that is recorded without its contents (`flag` says why)
     // and what it does to the folder's totals; its id is still 0.

@@ -71,6 +71,7 @@ ReadAhead::Batch ReadAhead::prepare(const SharedDescriptor& parent, std::int64_t
             slot->second.name = std::move(child.name);
             slot->second.level = child.level;
             slot->second.rootDevice = rootDevice;
+            slot->second.seals = child.seals;
             batch.queued.try_emplace(std::move(child.order));
         }
     }
@@ -125,6 +126,10 @@ void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
     dropped.push_back(slots_.extract(slot));
 }
 
+void ReadAhead::dispose(std::unique_ptr<SealedSubtree> sealed) {
+    disposed_.push_back(std::move(sealed));
+}
+
 void ReadAhead::recycle(std::vector<RawEntry>& entries) {
     // A list grown by a wide folder would hold its memory for good.
     constexpr std::size_t largest = 1024;
@@ -144,6 +149,14 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         dropped_.clear();
     }
     const std::size_t heldBefore = held_;
+    unfreedSealed_.insert(unfreedSealed_.end(), std::make_move_iterator(disposed_.begin()),
+                          std::make_move_iterator(disposed_.end()));
+    disposed_.clear();
+    // While no helper reads, the walk frees them itself (disposed_ is its own): a bound
+    // however long the helpers wait.
+    if (unfreedSealed_.size() > unfreedSealedHeld) {
+        disposed_.swap(unfreedSealed_);
+    }
     for (std::vector<RawEntry>& entries : returned_) {
         if (spareRoom_ + entries.capacity() > spareEntries) {
             break;
@@ -196,6 +209,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         }
     }
     returned_.clear();
+    disposed_.clear();
     evicted.clear();
     for (std::size_t k = 0; k < wake; ++k) {
         work_.notify_one();
@@ -274,36 +288,54 @@ void ReadAhead::readNext(std::unique_lock<BriefLock>& guard, Reader& reader,
     std::optional<Slots::iterator> place = first->second;
     queued_.erase(first);
     while (place) {
-        place = readAt(guard, reader, *place, stop != nullptr && !stop->stop_requested());
+        place = readAt(guard, reader, *place, stop);
     }
 }
 
 std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<BriefLock>& guard,
                                                             Reader& reader, Slots::iterator place,
-                                                            bool follow) {
+                                                            const std::stop_token* stop) {
+    const bool follow = stop != nullptr && !stop->stop_requested();
     Slot& slot = place->second;
     slot.stage = Stage::reading;
     ++held_;
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
     reader.unfreed.swap(unfreed_);
+    reader.unfreedSealed.swap(unfreedSealed_);
     std::vector<RawEntry> entries = takeSpare();
     std::vector<RawEntry> later = accounting_ != nullptr ? takeSpare() : std::vector<RawEntry>();
     guard.unlock();
     closing.clear();
     reader.unfreed.clear();
+    reader.unfreedSealed.clear();
 
     // While it is read, all but the stage of the slot is this helper's alone: the walk looks
     // into a slot only once it is parked, and passing it leaves what it holds in place. So
     // the lock is held only to change the stage, however much was read.
     const Order& order = place->first;
     bool read = false;
+    bool sealing = false;
     Batch batch;
     try {
-        std::optional<Folder> folder = readOne(slot, reader, std::move(entries), std::move(later));
-        if (folder) {
+        std::optional<Folder> folder =
+            readOne(slot.parent->get(), slot.name, reader, std::move(entries), std::move(later));
+        if (folder && follow && slot.seals && accounting_ != nullptr && !folder->entries.empty()) {
+            sealing = true;
+            Folder sealed;
+            sealed.status = folder->status;
+            sealed.extended = folder->extended;
+            if (std::unique_ptr<SealedSubtree> whole =
+                    seal(reader, order, slot, *folder, batch, *stop)) {
+                // Nothing of it is open any more: the walk takes it as it is.
+                sealed.sealed = std::move(whole);
+                folder = std::move(sealed);
+            }
+        } else if (folder) {
             std::vector<Child> children = childrenOf(order, slot, *folder);
             batch = prepare(folder->fd, slot.rootDevice, children);
+        }
+        if (folder) {
             folder->path = std::move(slot.path);
             slot.folder = std::make_unique<Folder>(std::move(*folder));
             read = true;
@@ -332,12 +364,16 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::optional<Slots::iterator> next;
     std::size_t wake = 0;
     if (read) {
-        slot.room =
-            slot.folder->entries.capacity() + (slot.folder->filed ? slot.folder->filed->room() : 0);
+        slot.room = slot.folder->entries.capacity() +
+                    (slot.folder->filed ? slot.folder->filed->room() : 0) +
+                    (slot.folder->sealed ? slot.folder->sealed->room() : 0);
         parkedEntries_ += slot.room;
         slot.stage = Stage::parked;
         auto after = std::next(place);
-        if (follow && !batch.slots.empty() && held_ < heldLimit_ && parkedEntries_ < entryBudget) {
+        if (sealing) {
+            wake = publish(batch, after);
+        } else if (follow && !batch.slots.empty() && held_ < heldLimit_ &&
+                   parkedEntries_ < entryBudget) {
             // The first subfolder comes next in the walk's order: this helper reads it
             // at once rather than queue it and then take it back.
             SlotNode firstChild = batch.slots.extract(batch.slots.begin());
@@ -372,12 +408,12 @@ std::vector<RawEntry> ReadAhead::takeSpare() {
     return entries;
 }
 
-std::optional<ReadAhead::Folder> ReadAhead::readOne(const Slot& job, Reader& reader,
-                                                    std::vector<RawEntry> entries,
+std::optional<ReadAhead::Folder> ReadAhead::readOne(int parent, const std::string& name,
+                                                    Reader& reader, std::vector<RawEntry> entries,
                                                     std::vector<RawEntry> later) const {
     Folder folder;
     folder.entries = std::move(entries);
-    platform::FileDescriptor fd = fs_.openSubfolder(job.parent->get(), job.name.c_str());
+    platform::FileDescriptor fd = fs_.openSubfolder(parent, name.c_str());
     if (!fd || fs_.calls().fstat(fd.get(), &folder.status) != 0) {
         return std::nullopt;
     }
@@ -438,7 +474,7 @@ std::vector<ReadAhead::Child> ReadAhead::childrenOf(const Order& order, const Sl
         }
         std::string path = PathUtil::join(job.path, entry.name);
         if (enters_(entry, path, job.level, job.rootDevice)) {
-            Child child{order, std::move(path), entry.name, job.level + 1};
+            Child child{order, std::move(path), entry.name, job.level + 1, job.seals};
             child.order.push_back(position);
             children.push_back(std::move(child));
         }

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Scanner/Internal/BriefLock.hpp"
 #include "OrvaneStorage/Scanner/Internal/FiledListing.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
+#include "OrvaneStorage/Scanner/Internal/SealedSubtree.hpp"
 #include "OrvaneStorage/Scanner/Internal/WalkOrder.hpp"
 #include "OrvaneStorage/Scanner/PrivateSizeMode.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
@@ -57,6 +58,14 @@ public:
     static constexpr std::size_t entryBudget = 32768;
     // The names a reader that files what it reads holds at most before filing them.
     static constexpr std::size_t filedPart = 1024;
+    // A helper that reads a folder it may seal goes on into its subfolders itself and hands
+    // the walk the whole subtree at once, while it stays within these: the names listed, the
+    // rows and names of linked files held, and the folders open at once. Past them what it
+    // read is parked folder by folder, the subtrees it finished whole, and the rest queued, so
+    // nothing is read twice; a large tree is shared out in pieces of about this size.
+    static constexpr std::int64_t sealedNames = 4096;
+    static constexpr std::size_t sealedRoom = 2048;
+    static constexpr std::size_t sealedDepth = 16;
     // A folder with more entries than this left to the walk (files that get rows, or have
     // several links) is read by the walk itself, part by part: filed ahead, the entries of a
     // few wide folders read side by side would wait whole, tens of MiB with a row per entry.
@@ -87,6 +96,9 @@ public:
         std::optional<FiledListing> filed;
         // Whether the reader still asked for the file flags after this read.
         bool extended = true;
+        // Everything below the folder, when a helper walked it whole; the folder is then not
+        // open, and its listing is in the subtree.
+        std::unique_ptr<SealedSubtree> sealed;
     };
 
     // One subfolder to read.
@@ -95,6 +107,9 @@ public:
         std::string path;
         std::string name;
         std::int64_t level = 0;
+        // Whether a helper may hand it over sealed, with everything below it: only where the
+        // walk writes every row anew, as a first walk of its root does.
+        bool seals = false;
     };
 
     // With `accounting`, which must outlive it, each folder's listing is filed by the
@@ -125,6 +140,9 @@ public:
     // the list still holds is freed by the helper that empties it, in the heaps of the threads
     // that read it.
     void recycle(std::vector<RawEntry>& entries);
+    // Takes a sealed subtree the walk has taken, for a helper to free: its rows were made on
+    // helpers, and freeing them here would wait for their heaps.
+    void dispose(std::unique_ptr<SealedSubtree> sealed);
 
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
@@ -144,6 +162,7 @@ private:
         std::string name;
         std::int64_t level = 0;
         std::int64_t rootDevice = 0;
+        bool seals = false;
         // Once parked: a queued slot, of which the window may hold tens of thousands, keeps
         // only what reading it needs.
         std::unique_ptr<Folder> folder;
@@ -164,6 +183,9 @@ private:
         DirectoryReader reader;
         std::vector<RawEntry> scratch;
         std::vector<SlotNode> unfreed;
+        std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed;
+        // Lists the folders of a subtree being sealed were read into, for the next ones.
+        std::vector<std::vector<RawEntry>> lists;
     };
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
@@ -185,14 +207,14 @@ private:
     // passes its `stop`, goes on into the first subfolder of each folder it read while the
     // bounds allow; the walk, which passes none, reads one folder only.
     void readNext(std::unique_lock<BriefLock>& guard, Reader& reader, const std::stop_token* stop);
-    // Reads and parks the folder at `place`; returns the subfolder to read next when
-    // `follow` lets it go on.
+    // Reads and parks the folder at `place`; returns the subfolder to read next when a
+    // helper, which passes its `stop`, goes on. A helper seals what it may.
     std::optional<Slots::iterator> readAt(std::unique_lock<BriefLock>& guard, Reader& reader,
-                                          Slots::iterator place, bool follow);
-    // Reads into `entries`, a list to reuse, or, when filing, into the reader's own list,
-    // filing into `later`, another list to reuse.
-    std::optional<Folder> readOne(const Slot& job, Reader& reader, std::vector<RawEntry> entries,
-                                  std::vector<RawEntry> later) const;
+                                          Slots::iterator place, const std::stop_token* stop);
+    // Reads the subfolder `name` of the folder open as `parent` into `entries`, a list to reuse,
+    // or, when filing, into the reader's own list, filing into `later`, another list to reuse.
+    std::optional<Folder> readOne(int parent, const std::string& name, Reader& reader,
+                                  std::vector<RawEntry> entries, std::vector<RawEntry> later) const;
     // A list given back by the walk, or an empty one; under the lock.
     std::vector<RawEntry> takeSpare();
     // Queues the subfolders the walk will enter of a folder a helper has read.
@@ -206,6 +228,16 @@ private:
     };
     static Batch prepare(const SharedDescriptor& parent, std::int64_t rootDevice,
                          std::vector<Child>& children);
+    // Goes on from `folder`, which a helper read for `job` at `order`, into everything below
+    // it while the bounds for a sealed subtree hold (ReadAheadSealing.cpp). Returns the whole
+    // subtree when it was walked whole; otherwise fills `published` with what was read below the
+    // folder, parked, and its subfolders not read, queued, and leaves `folder` as it was read.
+    std::unique_ptr<SealedSubtree> seal(Reader& reader, const Order& order, const Slot& job,
+                                        Folder& folder, Batch& published,
+                                        const std::stop_token& stop) const;
+    // Adds what `seal` published under the lock, after `next`, which comes after all of it;
+    // returns how many helpers to wake.
+    std::size_t publish(Batch& published, Slots::iterator next);
     // Adds the batch to the queue under the lock; returns how many helpers to wake. The
     // subfolders of one folder follow one another in the walk's order, so one search
     // places them all; `next` is the slot they go before when the caller knows it.
@@ -241,6 +273,11 @@ private:
     std::vector<std::vector<RawEntry>> spare_;
     std::size_t spareRoom_ = 0;
     std::vector<std::vector<RawEntry>> returned_;
+    // Sealed subtrees the walk has taken, for the next helper to free; and those it took since
+    // it last took the lock (the walk's alone).
+    static constexpr std::size_t unfreedSealedHeld = 64;
+    std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed_;
+    std::vector<std::unique_ptr<SealedSubtree>> disposed_;
     // The folder the walk is waiting for, when it is waiting.
     std::optional<Order> awaited_;
     // Folders being read or parked, and the entries parked.

@@ -21,6 +21,24 @@ void keep(std::string& kept, std::string& text) {
 
 } // namespace
 
+void RowBatch::copy(const IndexedItem& row) {
+    textBytes_ += row.path.size() + row.name.size();
+    if (used_ == rows_.size()) {
+        rows_.push_back(row);
+        ++used_;
+        return;
+    }
+    IndexedItem& kept = rows_[used_++];
+    // As keep(): a room much larger than the text goes, so rooms follow the texts they hold.
+    constexpr std::size_t slack = 32;
+    for (auto [room, text] : {std::pair{&kept.path, &row.path}, std::pair{&kept.name, &row.name}}) {
+        if (room->capacity() > 2 * text->size() + slack) {
+            std::string().swap(*room);
+        }
+    }
+    kept = row;
+}
+
 void RowBatch::add(IndexedItem row) {
     textBytes_ += row.path.size() + row.name.size();
     if (used_ == rows_.size()) {

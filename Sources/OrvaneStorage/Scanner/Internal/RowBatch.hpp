@@ -16,6 +16,9 @@ class RowBatch {
 public:
     // Takes `row`'s fields; its texts are copied into the room of the row it replaces.
     void add(IndexedItem row);
+    // Copies `row`, texts into the room of the row it replaces: a row made on another thread
+    // is then freed where it was made, not here.
+    void copy(const IndexedItem& row);
 
     std::span<const IndexedItem> rows() const { return {rows_.data(), used_}; }
     std::size_t size() const { return used_; }

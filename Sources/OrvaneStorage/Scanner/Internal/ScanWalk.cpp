@@ -296,8 +296,14 @@ bool ScanWalk::enterReadAhead(RawEntry& entry) {
     // A folder replaced since the listing, or read after the reader stopped asking for
     // file flags differently from ours, is read again here exactly as without helpers.
     if (!folder || static_cast<std::int64_t>(folder->status.st_dev) != entry.dev ||
-        folder->status.st_ino != entry.inode || folder->extended != reader_.extendedSupported()) {
+        folder->status.st_ino != entry.inode || folder->extended != reader_.extendedSupported() ||
+        (folder->sealed && changesOnly_)) {
         return false;
+    }
+    if (folder->sealed) {
+        takeSealed(frames_[depth_ - 1], entry, *folder->sealed);
+        readAhead_->dispose(std::move(folder->sealed));
+        return true;
     }
     // The path the helper made and the listed name become the frame's, and then its row's:
     // the walk allocates nothing for a folder read ahead.
@@ -467,7 +473,8 @@ void ScanWalk::process(Frame& frame, bool handOver) {
         const RawEntry& entry = frame.pending[k];
         std::string path = childPathOf(frame, entry.name);
         if (entersDirectly(entry, path, level, rootDevice_) && !std::exchange(first, false)) {
-            ReadAhead::Child child{frame.order, std::move(path), entry.name, level + 1};
+            ReadAhead::Child child{frame.order, std::move(path), entry.name, level + 1,
+                                   !changesOnly_};
             child.order.push_back(static_cast<std::uint32_t>(k));
             handOver_.push_back(std::move(child));
         }
@@ -703,6 +710,15 @@ std::int64_t ScanWalk::newID() {
 
 void ScanWalk::emit(IndexedItem row) {
     staging_.add(std::move(row));
+    emitted();
+}
+
+void ScanWalk::emitCopyOf(const IndexedItem& row) {
+    staging_.copy(row);
+    emitted();
+}
+
+void ScanWalk::emitted() {
     ++summary_.rowsIndexed;
     if (staging_.size() >= stagingBatch || staging_.textBytes() >= stagingBatchTextBytes) {
         writer_.stage(staging_);

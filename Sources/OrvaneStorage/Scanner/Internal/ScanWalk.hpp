@@ -147,6 +147,10 @@ private:
     // counted here, in the order they were listed, so the rows are those of a walk that
     // files every entry itself.
     void takeFiled(Frame& frame, FiledListing& filed, std::vector<RawEntry>& subfolders);
+    // Takes the subtree a helper walked whole of the subfolder listed as `entry` of `parent`
+    // (ScanWalkSealed.cpp): its rows get their ids and the files with several links below it
+    // count here, in the walk's order, so the rows are those of a walk that read it itself.
+    void takeSealed(Frame& parent, const RawEntry& entry, SealedSubtree& sealed);
     void account(Frame& frame, const RawEntry& entry);
     // Pops the top frame and hands its row to its parent and the staging buffer; the
     // root's row is returned instead, held for the commit.
@@ -162,6 +166,10 @@ private:
 
     std::int64_t newID();
     void emit(IndexedItem row);
+    // emit for a row that stays its maker's to free.
+    void emitCopyOf(const IndexedItem& row);
+    // Counts the row just staged and hands the batch over once it is full.
+    void emitted();
     // A row of an entry of `folder` that is not a folder entered: emitted with a new id on a
     // first walk; otherwise with the id of the row it replaces, and only when it changed.
     void emitEntry(Frame& folder, IndexedItem row);
@@ -227,6 +235,8 @@ private:
     ReadAhead::Order order_;
     // Folders finished, to be closed by the helpers a few at a time.
     std::vector<ReadAhead::SharedDescriptor> finished_;
+    // The ids of a sealed subtree's positions, kept with their room between subtrees.
+    std::vector<std::int64_t> sealedIDs_;
 
     // Last: its thread finishes every queued job before anything above goes away.
     IndexWriter writer_;
