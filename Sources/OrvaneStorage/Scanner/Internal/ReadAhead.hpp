@@ -45,7 +45,10 @@ namespace orvane {
 // read, fewer when the process has fewer descriptors to spare, and none is started over
 // `entryBudget` parked entries' room, so memory and descriptors stay bounded however large the
 // tree. A helper that runs out of descriptors leaves the folder to the walk, which reads it itself.
-// Destroying it stops the helpers and closes everything parked.
+// Where the walk writes every row anew (a first walk of its root), a helper goes on into the
+// subfolders of what it read itself, depth first, and parks the whole subtree as one
+// (SealedSubtree), which the walk takes in one step: the walk's work then grows with the
+// subtrees, not the folders. Destroying it stops the helpers and closes everything parked.
 class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:

@@ -37,8 +37,9 @@ namespace orvane {
 //
 // Invariants while it runs: every open directory handle belongs to a frame on the stack,
 // at most one per level, or to the read-ahead helpers, at most `ReadAhead::parkLimit`
-// folders and their parents and a quarter as many finished folders waiting to be closed
-// (plus the walk's batch of them); at most `linkNamesHeld` names of linked files wait in memory
+// folders and their parents, `ReadAhead::sealedDepth` for each helper walking a subtree
+// whole, and a quarter as many finished folders waiting to be closed (plus the walk's batch
+// of them); at most `linkNamesHeld` names of linked files wait in memory
 // for a commit; rows reach the index's `staging` table 4,000 at a time and its
 // `items` table only through one commit per root, both through the writer thread in the
 // walk's order; the indexes a first commit leaves to follow the rows are built by the index
