@@ -275,7 +275,8 @@ rounds() {
         s=${med[$name]}
         printf '%-28s %9.3f %9s %9.2f %12.0f %10.2f %10.2f %9.1f\n' "$name" "$s" \
             "$([ -n "${rmed[$name]:-}" ] && printf '%.3f' "${rmed[$name]}" || echo -)" \
-            "${cmed[$name]}" "$(echo "$entries / $s" | bc -l)" "$(echo "${med[ours]} / $s" | bc -l)" \
+            "${cmed[$name]}" "$(echo "$entries / ($s + 0.0001)" | bc -l)" \
+            "$(echo "${med[ours]} / ($s + 0.0001)" | bc -l)" \
             "$(echo "${cmed[ours]} / (${cmed[$name]} + 0.0001)" | bc -l)" \
             "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
