@@ -339,6 +339,56 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// With few descriptors the helpers hold a few folders at a time, sealed subtrees among them,
+// keep fewer folders open while they walk one, and put back in the queue what lies far ahead
+// to make room: the walk still writes the rows it writes alone.
+TEST(ScanReadAhead, AFewDescriptorsLeftWriteTheRowsOfAWalkAlone) {
+    TemporaryFolder tree;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 40; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                const std::string folder =
+                    "f" + std::to_string(i) + "/g" + std::to_string(j) + "/h" + std::to_string(k);
+                tree.makeFolder(folder + "/leaf");
+                tree.writeFile(folder + "/file", static_cast<std::size_t>(100 * k));
+            }
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        std::filesystem::create_hard_link(tree / ("f" + std::to_string(i) + "/g7/h1/file"),
+                                          tree / ("f" + std::to_string(5 - i) + "/g30/link"));
+    }
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    TemporaryFolder data;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        calls.setrlimit = [](int, const struct rlimit*) { return 0; };
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 96;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const ScanClocks clocks;
+        const std::function<bool()> notCancelled;
+        const std::function<void(ScanProgress)> noProgress;
+        const ScanRequest request = requestFor({root}, 0);
+        std::vector<std::vector<std::string>> rows;
+        for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}, std::size_t{4}}) {
+            StorageIndex index{AppPaths(data.path() / std::to_string(rows.size()))};
+            const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
+                                              std::make_shared<const platform::SystemCalls>(calls),
+                                              clocks, helpers};
+            ScanWalk walk(index, request, settings, notCancelled, noProgress);
+            walk.run();
+            rows.push_back(everyRow(*index.db()));
+        }
+        ::_exit(rows[0].size() > 2000 && rows[0] == rows[1] && rows[0] == rows[2] ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // A walk that skips folders takes the one it asks for, whatever stage the folders before
 // it are in: queued, being read (listing is slowed so that helpers are caught in the middle)
 // or parked. What it passed is freed, by the helper that was reading it when it was, and no

@@ -21,10 +21,14 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
     // parent's; finished folders wait to be closed, up to a quarter of that many and the
     // walk's batch; the walk needs one per level and the index and reader a few more, so
-    // the helpers' share stays below what is left after that reserve.
+    // the helpers' share stays below what is left after that reserve and the folders the
+    // helpers walking subtrees whole hold open, a fifth of what is spare at most.
     constexpr std::size_t reserve = 32;
-    const std::size_t spare = platform::descriptorsAvailable(fs_.calls(), 3 * parkLimit + reserve);
-    heldLimit_ = std::min(parkLimit, spare > reserve ? (spare - reserve) * 2 / 5 : 0);
+    const std::size_t spare = platform::descriptorsAvailable(
+        fs_.calls(), 3 * parkLimit + reserve + std::max<std::size_t>(threads, 1) * sealedDepth);
+    sealingDepth_ = std::min(sealedDepth, spare / 5 / std::max<std::size_t>(threads, 1));
+    const std::size_t kept = reserve + threads * sealingDepth_;
+    heldLimit_ = std::min(parkLimit, spare > kept ? (spare - kept) * 2 / 5 : 0);
     closingLimit_ = heldLimit_ / 4;
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
@@ -149,13 +153,16 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         dropped_.clear();
     }
     const std::size_t heldBefore = held_;
-    unfreedSealed_.insert(unfreedSealed_.end(), std::make_move_iterator(disposed_.begin()),
-                          std::make_move_iterator(disposed_.end()));
+    for (std::unique_ptr<SealedSubtree>& sealed : disposed_) {
+        unfreedSealedRoom_ += sealed->room();
+        unfreedSealed_.push_back(std::move(sealed));
+    }
     disposed_.clear();
     // While no helper reads, the walk frees them itself (disposed_ is its own): a bound
     // however long the helpers wait.
-    if (unfreedSealed_.size() > unfreedSealedHeld) {
+    if (unfreedSealedRoom_ > unfreedSealedHeld) {
         disposed_.swap(unfreedSealed_);
+        unfreedSealedRoom_ = 0;
     }
     for (std::vector<RawEntry>& entries : returned_) {
         if (spareRoom_ + entries.capacity() > spareEntries) {
@@ -303,6 +310,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     closing.swap(closing_);
     reader.unfreed.swap(unfreed_);
     reader.unfreedSealed.swap(unfreedSealed_);
+    unfreedSealedRoom_ = 0;
     std::vector<RawEntry> entries = takeSpare();
     std::vector<RawEntry> later = accounting_ != nullptr ? takeSpare() : std::vector<RawEntry>();
     guard.unlock();

@@ -68,7 +68,7 @@ public:
     // nothing is read twice; a large tree is shared out in pieces of about this size.
     static constexpr std::int64_t sealedNames = 4096;
     static constexpr std::size_t sealedRoom = 2048;
-    static constexpr std::size_t sealedDepth = 16;
+    static constexpr std::size_t sealedDepth = 48;
     // A folder with more entries than this left to the walk (files that get rows, or have
     // several links) is read by the walk itself, part by part: filed ahead, the entries of a
     // few wide folders read side by side would wait whole, tens of MiB with a row per entry.
@@ -278,8 +278,10 @@ private:
     std::vector<std::vector<RawEntry>> returned_;
     // Sealed subtrees the walk has taken, for the next helper to free; and those it took since
     // it last took the lock (the walk's alone).
-    static constexpr std::size_t unfreedSealedHeld = 64;
+    // Their room in all at most, in rows: about what one batch of staged rows holds.
+    static constexpr std::size_t unfreedSealedHeld = 4096;
     std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed_;
+    std::size_t unfreedSealedRoom_ = 0;
     std::vector<std::unique_ptr<SealedSubtree>> disposed_;
     // The folder the walk is waiting for, when it is waiting.
     std::optional<Order> awaited_;
@@ -288,6 +290,9 @@ private:
     std::size_t parkedEntries_ = 0;
     // At most parkLimit, and half the descriptors the process had to spare at the start.
     std::size_t heldLimit_ = parkLimit;
+    // The folders a helper walking a subtree whole holds open at most: sealedDepth, fewer
+    // when the process has few descriptors to spare.
+    std::size_t sealingDepth_ = sealedDepth;
     // Descriptors waiting in `closing_`, at most; beyond that the walk closes them itself.
     std::size_t closingLimit_ = parkLimit / 4;
     // Reads the folders the walk reads ahead while it waits. Not the walk's own reader: one

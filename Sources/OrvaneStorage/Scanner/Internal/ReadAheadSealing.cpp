@@ -25,8 +25,8 @@ struct OpenFolder {
 
 // The lists a reader keeps for the folders it reads into them next: at most this many, none
 // grown by a wide folder.
-constexpr std::size_t listsKept = 64;
-constexpr std::size_t largestListKept = 1024;
+constexpr std::size_t listsKept = 16;
+constexpr std::size_t largestListKept = 256;
 
 } // namespace
 
@@ -51,7 +51,7 @@ std::unique_ptr<SealedSubtree> ReadAhead::seal(Reader& reader, const Order& orde
     const bool extended = folder.extended;
     SealedSubtreeBuilder builder(*accounting_, job.rootDevice);
     std::vector<OpenFolder> open;
-    open.reserve(sealedDepth);
+    open.reserve(sealingDepth_ + 1);
     open.push_back(OpenFolder{order, job.name, job.level, 0, std::move(folder), 0, {}, {}});
     open.back().folder.path = job.path; // the caller's once it is parked
     builder.enter(open.back().folder.path, *open.back().folder.filed);
@@ -75,7 +75,7 @@ std::unique_ptr<SealedSubtree> ReadAhead::seal(Reader& reader, const Order& orde
             open.back().finishedStatus.push_back(status);
             continue;
         }
-        if (names > sealedNames || builder.room() > sealedRoom || open.size() >= sealedDepth) {
+        if (names > sealedNames || builder.room() > sealedRoom || open.size() >= sealingDepth_) {
             break;
         }
         // Entered as the walk enters it, or left to the walk: a subfolder it marks instead
@@ -179,6 +179,12 @@ std::size_t ReadAhead::publish(Batch& published, Slots::iterator next) {
         const Stage stage = node.mapped().stage;
         const std::size_t room = node.mapped().room;
         const auto placed = slots_.insert(next, std::move(node));
+        if (!node.empty()) {
+            // There already: a folder put back in the queue to make room was read again, and
+            // what was read below it the first time stays. This copy is freed with the batch.
+            published.slots.insert(std::move(node));
+            continue;
+        }
         if (stage == Stage::queued) {
             auto queued = published.queued.extract(placed->first);
             queued.mapped() = placed;

@@ -51,8 +51,9 @@ struct SealedSubtree {
     std::int64_t items = 0;
 
     IndexedItem& top() { return rows.back(); }
-    // The room it holds, in entries, for the read-ahead's budget.
-    std::size_t room() const { return rows.size() + links.size(); }
+    // The room it holds, in entries, for the read-ahead's budget: a row with its path holds
+    // about three listed entries' room.
+    std::size_t room() const { return 3 * rows.size() + links.size(); }
 
     // Asks the walk, in its order, whether a name of a file with several links counts its
     // blocks there.
