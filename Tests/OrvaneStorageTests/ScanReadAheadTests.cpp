@@ -119,6 +119,28 @@ std::size_t descriptorsInside(const std::string& root) {
     return open;
 }
 
+// The system calls a walk in a test uses.
+using CallsTable = std::shared_ptr<const platform::SystemCalls>;
+
+// Whether `body` holds in a child whose soft limit of descriptors is `descriptors`, given the
+// calls of a walk that may not raise it: in a child, so that the lowered limit stays there.
+bool holdsWithFewDescriptors(rlim_t descriptors,
+                             const std::function<bool(const CallsTable&)>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        calls.setrlimit = [](int, const struct rlimit*) { return 0; };
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = descriptors;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::_exit(body(std::make_shared<const platform::SystemCalls>(calls)) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     struct Case {
         ScanBackend backend;
@@ -134,6 +156,7 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     };
     TemporaryFolder tree;
     makeTree(tree);
+    testing::writeBackFiles(tree.path());
     const std::string root = std::filesystem::canonical(tree.path()).string();
     const ScanClocks clocks;
     const std::function<bool()> notCancelled;
@@ -218,6 +241,7 @@ TEST(ScanReadAhead, SubtreesPastTheBoundsOfASealedOneWriteTheSameRows) {
         std::filesystem::create_hard_link(tree / ("many/m" + std::to_string(k) + "/n0/x3"),
                                           tree / ("many/m" + std::to_string(k + 1) + "/n1/link"));
     }
+    testing::writeBackFiles(tree.path());
     const std::string root = std::filesystem::canonical(tree.path()).string();
     const auto calls = std::make_shared<const platform::SystemCalls>(platform::SystemCalls::real());
     const ScanClocks clocks;
@@ -311,19 +335,10 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
     }
     const std::string root = std::filesystem::canonical(tree.path()).string();
     TemporaryFolder data;
-    // In a child, so that the lowered limit stays there; the walk may not raise it.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        platform::SystemCalls calls = platform::SystemCalls::real();
-        calls.setrlimit = [](int, const struct rlimit*) { return 0; };
+    EXPECT_TRUE(holdsWithFewDescriptors(64, [&](const CallsTable& calls) {
         StorageIndex index{AppPaths(data.path())};
-        struct rlimit limit {};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 64;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
         const ScanClocks clocks;
-        const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
-                                          std::make_shared<const platform::SystemCalls>(calls),
+        const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared, calls,
                                           clocks, 4};
         const std::function<bool()> notCancelled;
         const std::function<void(ScanProgress)> noProgress;
@@ -332,11 +347,8 @@ TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {
         const ScanSummary summary = walk.run();
         const std::int64_t flagged = index.count(ItemFlags::denied) +
                                      index.count(ItemFlags::incomplete) + summary.deniedDirectories;
-        ::_exit(index.itemCount() == 2 * 1200 + 111 && flagged == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return index.itemCount() == 2 * 1200 + 111 && flagged == 0;
+    }));
 }
 
 // With few descriptors the helpers hold a few folders at a time, sealed subtrees among them,
@@ -358,16 +370,10 @@ TEST(ScanReadAhead, AFewDescriptorsLeftWriteTheRowsOfAWalkAlone) {
         std::filesystem::create_hard_link(tree / ("f" + std::to_string(i) + "/g7/h1/file"),
                                           tree / ("f" + std::to_string(5 - i) + "/g30/link"));
     }
+    testing::writeBackFiles(tree.path());
     const std::string root = std::filesystem::canonical(tree.path()).string();
     TemporaryFolder data;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        platform::SystemCalls calls = platform::SystemCalls::real();
-        calls.setrlimit = [](int, const struct rlimit*) { return 0; };
-        struct rlimit limit {};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = 96;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_TRUE(holdsWithFewDescriptors(96, [&](const CallsTable& calls) {
         const ScanClocks clocks;
         const std::function<bool()> notCancelled;
         const std::function<void(ScanProgress)> noProgress;
@@ -375,18 +381,14 @@ TEST(ScanReadAhead, AFewDescriptorsLeftWriteTheRowsOfAWalkAlone) {
         std::vector<std::vector<std::string>> rows;
         for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}, std::size_t{4}}) {
             StorageIndex index{AppPaths(data.path() / std::to_string(rows.size()))};
-            const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
-                                              std::make_shared<const platform::SystemCalls>(calls),
+            const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared, calls,
                                               clocks, helpers};
             ScanWalk walk(index, request, settings, notCancelled, noProgress);
             walk.run();
             rows.push_back(everyRow(*index.db()));
         }
-        ::_exit(rows[0].size() > 2000 && rows[0] == rows[1] && rows[0] == rows[2] ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return rows[0].size() > 2000 && rows[0] == rows[1] && rows[0] == rows[2];
+    }));
 }
 
 // A walk that skips folders takes the one it asks for, whatever stage the folders before
