@@ -449,14 +449,15 @@ TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
     }
 }
 
-// Helpers beyond the processors a scan may run on only take turns: one per processor,
-// never more than eight, and none when the walk has a single processor. Other work on the
-// machine does not take them away: a cold walk waits for the disk, not for a processor.
+// Helpers beyond the processors a scan may run on only take turns: three for every four
+// processors, the rest left to the walk and the index writer, never more than eight, and
+// none when the walk has a single processor. Other work on the machine does not take them
+// away: a cold walk waits for the disk, not for a processor.
 TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayUse) {
     const struct {
         std::size_t allowed;
         std::size_t helpers;
-    } cases[] = {{8, 8}, {16, 8}, {4, 4}, {2, 2}, {1, 0}};
+    } cases[] = {{8, 6}, {11, 8}, {16, 8}, {4, 3}, {3, 2}, {2, 1}, {1, 0}};
     for (const auto& entry : cases) {
         EXPECT_EQ(ScanWalk::readAheadThreadsFor(entry.allowed), entry.helpers)
             << entry.allowed << " processors";

@@ -113,7 +113,7 @@ std::size_t ScanWalk::defaultReadAheadThreads() {
 std::size_t ScanWalk::readAheadThreadsFor(std::size_t allowedProcessors) {
     constexpr std::size_t most = 8;
     // With a single processor a helper would only take turns with the walk.
-    return allowedProcessors < 2 ? 0 : std::min(most, allowedProcessors);
+    return allowedProcessors < 2 ? 0 : std::min(most, allowedProcessors * 3 / 4);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root

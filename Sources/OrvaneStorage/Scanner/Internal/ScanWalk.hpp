@@ -64,13 +64,17 @@ public:
     // The helper threads a real scan uses, by `readAheadThreadsFor` from the processors this
     // process may run on.
     static std::size_t defaultReadAheadThreads();
-    // One per processor the scan may run on, at most eight, whatever else keeps them busy:
-    // helpers spend most of their time waiting for the kernel, and on a cold cache for the
-    // disk, so what bounds a cold walk is the reads in flight, not processor time. On a busy
-    // machine they also keep the scan's fair share of the processors, as other parallel
-    // tools take theirs; a walk reading alone there took twice the time of one that did
-    // not. Eight on eight free cores read a cold tree about a third faster than four. With
-    // one processor the walk reads alone.
+    // Three for every four processors the scan may run on, at most eight, whatever else keeps
+    // them busy: helpers spend most of their time waiting for the kernel, and on a cold cache
+    // for the disk, so what bounds a cold walk is the reads in flight, not processor time. On
+    // a busy machine they also keep the scan's fair share of the processors, as other
+    // parallel tools take theirs; a walk reading alone there took twice the time of one that
+    // did not. Eight on eight free cores read a cold tree about a third faster than four. The
+    // quarter left over is for the walk itself and the index writer: with a helper on every
+    // processor the walk, which every folder passes through, is put off its processor while
+    // the helpers wait for it, and six helpers on eight processors scanned a warm tree in
+    // seven eighths of the time eight took, three on four and one on two did likewise, and
+    // a cold one in the same time. With one processor the walk reads alone.
     static std::size_t readAheadThreadsFor(std::size_t allowedProcessors);
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
