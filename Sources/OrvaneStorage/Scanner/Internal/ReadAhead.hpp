@@ -65,9 +65,11 @@ public:
     // the walk the whole subtree at once, while it stays within these: the names listed, the
     // rows and names of linked files held, and the folders open at once. Past them what it
     // read is parked folder by folder, the subtrees it finished whole, and the rest queued, so
-    // nothing is read twice; a large tree is shared out in pieces of about this size.
-    static constexpr std::int64_t sealedNames = 4096;
-    static constexpr std::size_t sealedRoom = 2048;
+    // nothing is read twice; a large tree is shared out in pieces of about this size. Small
+    // pieces keep the one the walk needs next short: on a home-like tree of 330,000 names
+    // pieces of 256 names took five sixths of the time pieces of 4,096 took, and of 128 alike.
+    static constexpr std::int64_t sealedNames = 256;
+    static constexpr std::size_t sealedRoom = 128;
     static constexpr std::size_t sealedDepth = 48;
     // A folder with more entries than this left to the walk (files that get rows, or have
     // several links) is read by the walk itself, part by part: filed ahead, the entries of a
