@@ -248,6 +248,14 @@ TEST(ProcessSampler, ProcessesOfADesktopApplicationCarryItAndTheirWakeUps) {
             EXPECT_EQ(child.bundleID, "org.example.Notes");
         }
     }
+    // Described on its own, it carries its application as a sample does.
+    const auto described = ProcessSampler::describe(notes.pid(), [&] {
+        return platform::DesktopApplicationIndex::read({entries.string()}, {});
+    });
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->bundleID, "org.example.Notes");
+    EXPECT_EQ(described->appName, "Notes");
+    EXPECT_EQ(described->bundlePath, entry.string());
     // A process of no application keeps its own name.
     const auto* own = find(second, self);
     ASSERT_NE(own, nullptr);

@@ -399,7 +399,8 @@ std::optional<ProcessCounters> ProcessSampler::counters(std::int32_t pid) {
     }
 }
 
-std::optional<ProcessSample> ProcessSampler::describe(std::int32_t pid) {
+std::optional<ProcessSample> ProcessSampler::describe(std::int32_t pid,
+                                                      const ApplicationsSource& applications) {
     auto process = ProcessTable::lookup(pid);
     if (!process) {
         return std::nullopt;
@@ -415,8 +416,26 @@ std::optional<ProcessSample> ProcessSampler::describe(std::int32_t pid) {
     } else {
         sample.name = process->command;
     }
-    // Without a property list to name it, the process goes by its own name.
+    // Without a property list to name it, the process goes by its own name, or by that of the
+    // desktop entry it was started from.
     sample.appName = sample.name;
+    if (!sample.bundlePath && applications) {
+        try {
+            platform::ProcessReader reader;
+            const auto groups = reader.controlGroups(pid);
+            const auto ids = platform::ProcessTable::applicationIDsOf(
+                reader.flatpakInfo(pid).value_or(std::string()), groups.value_or(std::string()));
+            const platform::DesktopApplicationIndex index = applications();
+            if (const auto* application =
+                    index.find(ids, reader.executablePath(pid).value_or(std::string()))) {
+                sample.bundlePath = repairedUTF8(application->entryPath);
+                sample.bundleID = repairedUTF8(application->id);
+                sample.appName = repairedUTF8(application->name);
+            }
+        } catch (const std::exception&) {
+            // Unreadable: the process keeps its own name.
+        }
+    }
     if (auto counted = counters(pid)) {
         sample.cpuTimeSeconds = static_cast<double>(counted->cpuNanos) / 1e9;
         sample.memoryBytes = counted->footprint;

@@ -72,8 +72,11 @@ public:
     static std::vector<AppUsage> aggregate(const std::vector<ProcessSample>& samples);
     // The counters of one process; absent when it cannot be read.
     static std::optional<ProcessCounters> counters(std::int32_t pid);
-    // One process without rates; absent when there is no such process.
-    static std::optional<ProcessSample> describe(std::int32_t pid);
+    // One process without rates; absent when there is no such process. Outside a bundle it
+    // takes its application from the installed desktop entries, as a sample does.
+    static std::optional<ProcessSample> describe(
+        std::int32_t pid,
+        const ApplicationsSource& applications = &platform::DesktopApplicationIndex::readInstalled);
     // The samples by parent process id, each list in input order.
     static std::map<std::int32_t, std::vector<ProcessSample>>
     childrenByParent(const std::vector<ProcessSample>& samples);
