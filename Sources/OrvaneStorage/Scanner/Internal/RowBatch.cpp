@@ -7,12 +7,18 @@ namespace orvane {
 
 namespace {
 
-// Leaves `text` in `kept`: copied into its room when that fits without holding much more
-// than it needs, else `kept` takes `text`'s own block. Kept rooms then grow no further than
-// the texts they held, however long the longest path a row once had.
-void keep(std::string& kept, std::string& text) {
+// Whether a kept room holds much more than `text` needs: such a room goes, so that kept
+// rooms grow no further than the texts they held, however long the longest path a row once
+// had.
+bool tooLargeFor(const std::string& room, const std::string& text) {
     constexpr std::size_t slack = 32;
-    if (kept.capacity() >= text.size() && kept.capacity() <= 2 * text.size() + slack) {
+    return room.capacity() > 2 * text.size() + slack;
+}
+
+// Leaves `text` in `kept`: copied into its room when that fits and is not too large, else
+// `kept` takes `text`'s own block.
+void keep(std::string& kept, std::string& text) {
+    if (kept.capacity() >= text.size() && !tooLargeFor(kept, text)) {
         kept.assign(text);
     } else {
         kept.swap(text);
@@ -29,10 +35,8 @@ void RowBatch::copy(const IndexedItem& row) {
         return;
     }
     IndexedItem& kept = rows_[used_++];
-    // As keep(): a room much larger than the text goes, so rooms follow the texts they hold.
-    constexpr std::size_t slack = 32;
     for (auto [room, text] : {std::pair{&kept.path, &row.path}, std::pair{&kept.name, &row.name}}) {
-        if (room->capacity() > 2 * text->size() + slack) {
+        if (tooLargeFor(*room, *text)) {
             std::string().swap(*room);
         }
     }
