@@ -23,8 +23,8 @@
 # --work puts the temporary folder (tree and indexes) there instead of in TMPDIR: the
 # generator's trees belong outside /tmp. After each round the goals of the scan stand beside
 # their peers with the load average: the scan's bound, eight threads that only list and
-# examine plus the index's tail on the same rows (the commit and checkpoint after the last
-# row, `bench_scan_tree tail`), and ours over it (at most 1.2, both row modes); gdu's wall time
+# examine plus the index's tail on the same rows (what the scan does after its last row
+# until it returns, `bench_scan_tree tail`), and ours over it (at most 1.2, both row modes); gdu's wall time
 # over ours (at least 1.25), and the same with both held to eight processors; our processor
 # seconds over those of the eight threads (at most 1.4 with 1 MiB rows, 2.5 with a row per
 # entry); after the rescans, the peak memory of the first scan and the most and last over the

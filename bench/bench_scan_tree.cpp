@@ -24,8 +24,9 @@
 // one shared stack: what the machine can do at best, the reference line for the scan.
 // `tail` scans the folder once, then, `repeats` times, puts the same rows into the staging
 // table of a fresh index and times only what a scan's end costs after its last row: the
-// commit with its indexes and the checkpoint that copies them out of the log. The floor
-// and that tail together bound the scan.
+// commit with its path index (and, when it leaves no index waiting, the checkpoint that
+// copies it out of the log; otherwise that checkpoint follows the indexes, after the scan
+// returned). The floor and that tail together bound the scan.
 
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
@@ -398,9 +399,13 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
             const std::lock_guard<orvane::ScanGate> gate(index.scanGate());
             const auto began = std::chrono::steady_clock::now();
             {
-                // As the scan's writer commits and checkpoints.
+                // As the scan's writer commits and checkpoints: what the commit wrote is left
+                // for the checkpoint after the indexes it leaves waiting.
                 orvane::WalCheckpointer checkpointer(index);
                 index.commitStaging(root, record, {}, orvane::SecondaryIndexes::afterTheRows);
+                if (index.deferredIndexesWaiting()) {
+                    checkpointer.leaveTheRestToTheNextCheckpoint();
+                }
             }
             rowsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
                               .count();

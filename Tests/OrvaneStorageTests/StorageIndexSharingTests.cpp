@@ -292,5 +292,31 @@ TEST_F(SharedIndex, ACommitKilledBeforeItsIndexesLeavesThemToTheNextOpeningOrWal
     }
 }
 
+// A first walk returns once its rows are committed, and leaves them in the write-ahead log
+// for the checkpoint that ends the build of its other indexes: a process killed right then
+// keeps every row, and the next opening builds what it left.
+TEST_F(SharedIndex, AScanKilledRightAfterItReturnsKeepsItsRowsForTheNextOpening) {
+    const std::map<std::string, std::string> expected = freshWalk();
+    TemporaryFolder whole;
+    std::vector<std::string> schema;
+    {
+        StorageIndex index{AppPaths(whole.path())};
+        scan(index, {root + "/one", root + "/two"});
+        index.buildDeferredIndexes();
+        schema = schemaOf(*index.db());
+    }
+    const AppPaths paths(data.path());
+    const pid_t child = inChild([&] {
+        StorageIndex index{paths};
+        scan(index, {root + "/one", root + "/two"});
+        ::raise(SIGKILL);
+    });
+    ASSERT_TRUE(killedBy(child, SIGKILL));
+    const StorageIndex next{paths};
+    EXPECT_EQ(rowsByPath(*next.db()), expected);
+    EXPECT_EQ(schemaOf(*next.db()), schema);
+    EXPECT_EQ(next.db()->scalar("PRAGMA integrity_check"), SQLValue("ok"));
+}
+
 } // namespace
 } // namespace orvane

@@ -733,6 +733,10 @@ void StorageIndex::buildDeferredIndexes() {
     DeferredIndexes::build(*db_);
 }
 
+bool StorageIndex::deferredIndexesWaiting() {
+    return DeferredIndexes::pending(*db_);
+}
+
 void StorageIndex::clearStaging() {
     db_->execute("DELETE FROM staging");
     db_->execute("DELETE FROM staging_gone");

@@ -213,6 +213,8 @@ public:
     // Builds, in one transaction, the indexes of `items` that a commit left waiting; nothing
     // when none waits. Only the holder of the scan gate calls it.
     void buildDeferredIndexes();
+    // Whether a commit left indexes waiting for buildDeferredIndexes.
+    bool deferredIndexesWaiting();
     // The same on a thread of this object (after the one it started before, if that still
     // runs); returns once that thread holds the connection, so every later use of this
     // object's connection waits for the build, as for a commit; destroying the object waits

@@ -68,7 +68,9 @@ WalCheckpointer::~WalCheckpointer() {
     thread_.request_stop();
     requested_.notify_all();
     thread_.join();
-    checkpoint(*own_); // whatever the last batches left, as the connection would have
+    if (copyAtEnd_) {
+        checkpoint(*own_); // whatever the last batches left, as the connection would have
+    }
     restoreAutomatic();
 }
 

@@ -28,13 +28,17 @@ public:
     explicit WalCheckpointer(StorageIndex& index);
     WalCheckpointer(const WalCheckpointer&) = delete;
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
-    // Copies everything committed so far, waits for that, stops the thread and gives the
-    // index's connection its automatic checkpoints back.
+    // Copies everything committed so far (unless told to leave it), waits for that, stops the
+    // thread and gives the index's connection its automatic checkpoints back.
     ~WalCheckpointer();
 
     // Asks for a checkpoint of what is committed now; returns at once. Requests made while
     // one runs are served by one more.
     void request();
+    // Stopping then copies nothing more: for a holder whose next write ends with a checkpoint
+    // of its own (the build of the indexes a first commit leaves waiting), so that the
+    // commit's pages are copied once, with the indexes', instead of before them as well.
+    void leaveTheRestToTheNextCheckpoint() { copyAtEnd_ = false; }
 
 private:
     void restoreAutomatic() noexcept;
@@ -46,6 +50,7 @@ private:
     std::mutex lock_;
     std::condition_variable_any requested_;
     bool pending_ = false;
+    bool copyAtEnd_ = true;
     std::jthread thread_; // last: stopped and joined before anything above goes away
 };
 

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Scanner/Internal/IndexWriter.hpp"
 
+#include "OrvaneStorage/Index/FullScanMark.hpp"
+
 #include "Platform/ThreadName.hpp"
 
 #include <utility>
@@ -59,6 +61,12 @@ void IndexWriter::commit(IndexedItem root, std::optional<ScanRootRecord> record,
     enqueue(std::move(job));
 }
 
+void IndexWriter::completeFullScan(Date at) {
+    Job job;
+    job.fullScanCompleted = at;
+    enqueue(std::move(job));
+}
+
 void IndexWriter::enqueue(Job job) {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return jobs_.size() < capacity || error_; });
@@ -70,7 +78,7 @@ void IndexWriter::enqueue(Job job) {
 }
 
 void IndexWriter::finish() {
-    drain();
+    waitAndStopCheckpointing(true);
     throwIfFailed();
 }
 
@@ -82,9 +90,39 @@ void IndexWriter::throwIfFailed() {
 }
 
 void IndexWriter::drain() noexcept {
+    waitAndStopCheckpointing(false);
+}
+
+void IndexWriter::waitAndStopCheckpointing(bool leaveTheRest) noexcept {
     std::unique_lock<std::mutex> guard(lock_);
     changed_.wait(guard, [&] { return jobs_.empty() && !busy_; });
+    if (checkpointer_ && leaveTheRest && leftForIndexes_ && !error_) {
+        checkpointer_->leaveTheRestToTheNextCheckpoint();
+    }
     checkpointer_.reset();
+    leftForIndexes_ = false;
+}
+
+bool IndexWriter::run(const Job& job) {
+    if (job.fullScanCompleted) {
+        FullScanMark::complete(index_, *job.fullScanCompleted);
+        return leftForIndexes_; // a few bytes: they go with what waits, if anything does
+    }
+    if (job.root && job.changesOnly) {
+        index_.commitChanges(*job.root, job.record, job.hardLinks);
+        return false;
+    }
+    if (job.root) {
+        // The walk builds the indexes beside the path index once it is done, and the
+        // checkpoint that ends that build copies this commit's pages too.
+        index_.commitStaging(*job.root, job.record, job.hardLinks,
+                             SecondaryIndexes::afterTheRows);
+        return index_.deferredIndexesWaiting();
+    }
+    index_.stage(job.rows.rows());
+    index_.stageGone(job.gone);
+    index_.stageHardLinks(job.links);
+    return false;
 }
 
 void IndexWriter::work(const std::stop_token& stop) {
@@ -100,29 +138,21 @@ void IndexWriter::work(const std::stop_token& stop) {
         busy_ = true;
         guard.unlock();
         std::exception_ptr failure;
+        bool left = false;
         try {
             if (!checkpointer_) {
                 checkpointer_.emplace(index_);
             }
-            if (job.root && job.changesOnly) {
-                index_.commitChanges(*job.root, job.record, job.hardLinks);
-            } else if (job.root) {
-                // The walk builds the indexes beside the path index once it is done.
-                index_.commitStaging(*job.root, job.record, job.hardLinks,
-                                     SecondaryIndexes::afterTheRows);
-            } else {
-                index_.stage(job.rows.rows());
-                index_.stageGone(job.gone);
-                index_.stageHardLinks(job.links);
-            }
+            left = run(job);
         } catch (...) {
             failure = std::current_exception();
         }
         job.rows.clear();
-        if (!failure) {
+        if (!failure && !left) {
             checkpointer_->request();
         }
         guard.lock();
+        leftForIndexes_ = left;
         busy_ = false;
         if (failure) {
             error_ = failure;

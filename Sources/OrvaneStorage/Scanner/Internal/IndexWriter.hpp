@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Index/WalCheckpointer.hpp"
@@ -49,8 +50,11 @@ public:
     // changed (`changesOnly`), after everything staged before.
     void commit(IndexedItem root, std::optional<ScanRootRecord> record,
                 std::vector<HardLinkName> hardLinks, bool changesOnly = false);
+    // Queues FullScanMark::complete at `at`, after everything queued before.
+    void completeFullScan(Date at);
     // Waits until every queued job has run, then throws the error that stopped the
-    // writer, if one did.
+    // writer, if one did. When the last commit left indexes waiting, its pages stay in the
+    // write-ahead log for the checkpoint that ends their build, which the caller starts next.
     void finish();
     // Waits until every queued job has run and their pages are out of the write-ahead log;
     // keeps any error for finish(). Called by the holder of the scan gate.
@@ -65,9 +69,13 @@ private:
         bool changesOnly = false;
         std::optional<ScanRootRecord> record;
         std::vector<HardLinkName> hardLinks;
+        std::optional<Date> fullScanCompleted;
     };
 
     void enqueue(Job job);
+    // Runs `job` on the index; true when what it wrote is left for a later checkpoint.
+    bool run(const Job& job);
+    void waitAndStopCheckpointing(bool leaveTheRest) noexcept;
     void throwIfFailed();
     void work(const std::stop_token& stop);
 
@@ -77,6 +85,9 @@ private:
     std::deque<Job> jobs_;
     bool busy_ = false;
     std::exception_ptr error_;
+    // What the jobs run last committed waits for the checkpoint that ends the build of the
+    // indexes a first commit left.
+    bool leftForIndexes_ = false;
     std::vector<RowBatch> spare_;
     // Made by the thread for its first job, ended by drain().
     std::optional<WalCheckpointer> checkpointer_;

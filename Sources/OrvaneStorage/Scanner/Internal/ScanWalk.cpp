@@ -167,11 +167,13 @@ ScanSummary ScanWalk::run() {
             walkRoot(summary_.roots[k], k);
         }
         stopReadAhead();
-        writer_.finish();
-        // Only a walk of every root counts as a full scan; its roots alone do not say so.
+        // Only a walk of every root counts as a full scan; its roots alone do not say so. The
+        // writer marks it after the last commit, before the connection checkpoints by itself
+        // again (a mark written from here then could copy the whole log on this thread).
         if (full && !summary_.cancelled) {
-            FullScanMark::complete(index_, settings_.clocks.wall());
+            writer_.completeFullScan(settings_.clocks.wall());
         }
+        writer_.finish();
         // The rows are committed and current: the indexes by parent, size and name follow
         // on their own, so the summary need not wait for them. Last, as every use of the
         // index's connection waits for them from here on.
