@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <numeric>
 #include <thread>
 #include <unistd.h>
 
@@ -37,6 +38,56 @@ struct ComparisonCase {
     // For each file, the set it belongs to (the same letter for files alike), or '-' alone.
     std::string sets;
 };
+
+// Each file's digest against the letters of its case: none for a file alone, the digest of
+// its content for the others, equal only within a set.
+void expectSets(const ComparisonCase& test, const std::vector<std::optional<std::string>>& digests,
+                const std::vector<std::string>& paths, const std::string& name) {
+    ASSERT_EQ(digests.size(), test.files.size()) << name;
+    for (std::size_t index = 0; index < digests.size(); ++index) {
+        const char set = test.sets[index];
+        if (set == '-') {
+            EXPECT_EQ(digests[index], std::nullopt) << name << " file " << index;
+            continue;
+        }
+        EXPECT_EQ(digests[index], DuplicateFinder::hash(paths[index])) << name << " file " << index;
+        for (std::size_t other = 0; other < digests.size(); ++other) {
+            if (test.sets[other] != '-' && other != index) {
+                EXPECT_EQ(digests[index] == digests[other], test.sets[other] == set)
+                    << name << " files " << index << " and " << other;
+            }
+        }
+    }
+}
+
+// The digests of members 0 to `count` - 1 read on as one set, and its parts after it, until
+// every set has ended.
+std::vector<std::optional<std::string>>
+digestsByAdvancing(std::size_t count,
+                   const duplicates_detail::GroupComparison::Descriptor& descriptor,
+                   const duplicates_detail::GroupComparison::Spread& spread) {
+    std::vector<std::size_t> members(count);
+    std::iota(members.begin(), members.end(), std::size_t{0});
+    duplicates_detail::GroupComparison comparison;
+    std::vector<std::optional<std::string>> digests(count);
+    auto first = duplicates_detail::GroupComparison::start(members);
+    if (!first) {
+        return digests;
+    }
+    std::vector<duplicates_detail::GroupComparison::Alike> sets;
+    sets.push_back(std::move(*first));
+    while (!sets.empty()) {
+        auto outcome = comparison.advance(std::move(sets.back()), descriptor, spread);
+        sets.pop_back();
+        for (const std::size_t member : outcome.ended) {
+            digests[member] = outcome.digest;
+        }
+        for (auto& part : outcome.going) {
+            sets.push_back(std::move(part));
+        }
+    }
+    return digests;
+}
 
 TEST(DuplicateGroupComparison, FilesPartAtTheirFirstDifferenceAndAlikeOnesShareTheirDigest) {
     const std::string big = pattern(3 * 1024 * kib, 'r');
@@ -70,23 +121,7 @@ TEST(DuplicateGroupComparison, FilesPartAtTheirFirstDifferenceAndAlikeOnesShareT
             files.emplace_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         }
         duplicates_detail::GroupComparison comparison;
-        const auto digests = comparison.compare(files);
-        ASSERT_EQ(digests.size(), test.files.size()) << test.name;
-        for (std::size_t index = 0; index < digests.size(); ++index) {
-            const char set = test.sets[index];
-            if (set == '-') {
-                EXPECT_EQ(digests[index], std::nullopt) << test.name << " file " << index;
-                continue;
-            }
-            EXPECT_EQ(digests[index], DuplicateFinder::hash(paths[index]))
-                << test.name << " file " << index;
-            for (std::size_t other = 0; other < digests.size(); ++other) {
-                if (test.sets[other] != '-' && other != index) {
-                    EXPECT_EQ(digests[index] == digests[other], test.sets[other] == set)
-                        << test.name << " files " << index << " and " << other;
-                }
-            }
-        }
+        expectSets(test, comparison.compare(files), paths, test.name);
     }
 }
 
@@ -220,28 +255,66 @@ TEST(DuplicateGroupComparison, ALargeSetPassesWhatItsMembersShareAndPartsWhereTh
             }
         };
 
-    duplicates_detail::GroupComparison comparison;
-    auto first = duplicates_detail::GroupComparison::start(members);
-    ASSERT_TRUE(first);
-    std::vector<duplicates_detail::GroupComparison::Alike> sets;
-    sets.push_back(std::move(*first));
-    std::vector<std::optional<std::string>> digests(contents.size());
-    while (!sets.empty()) {
-        auto outcome = comparison.advance(std::move(sets.back()), descriptor, spread);
-        sets.pop_back();
-        for (const std::size_t member : outcome.ended) {
-            digests[member] = outcome.digest;
-        }
-        for (auto& part : outcome.going) {
-            sets.push_back(std::move(part));
-        }
-    }
+    const auto digests = digestsByAdvancing(members.size(), descriptor, spread);
     for (std::size_t index = 0; index < contents.size(); ++index) {
         if (expected[index] == '-') {
             EXPECT_EQ(digests[index], std::nullopt) << "file " << index;
         } else {
             EXPECT_EQ(digests[index], DuplicateFinder::hash(folder / std::to_string(index)))
                 << "file " << index;
+        }
+    }
+}
+
+// Runs each part on `threads` threads, or in order on the caller's with none.
+duplicates_detail::GroupComparison::Spread spreadOver(int threads) {
+    return [threads](std::size_t count, const std::function<void(std::size_t)>& each) {
+        std::atomic<std::size_t> next{0};
+        const auto take = [&] {
+            for (std::size_t part = next++; part < count; part = next++) {
+                each(part);
+            }
+        };
+        std::vector<std::jthread> helpers;
+        for (int thread = 0; thread < threads; ++thread) {
+            helpers.emplace_back(take);
+        }
+        take();
+    };
+}
+
+TEST(DuplicateGroupComparison, SmallSetsOfLargeFilesPartWhereTheyDifferPastTheirFirstMiBs) {
+    // Past its first 16 MiB a small set that stays whole is compared in windows while its
+    // digest follows on another thread: files that part there, in the last bytes or in the
+    // last partial page must still part, and copies get the digest of their whole content,
+    // whether the digest runs beside the comparison or after it on the same thread.
+    const std::size_t mib = 1024 * kib;
+    const std::string a = pattern(17 * mib + 123, 'w');
+    const std::string b = pattern(a.size(), 'x');
+    const ComparisonCase cases[] = {
+        {"a pair of copies", {a, a}, "aa"},
+        {"parted before the windows", {a, changed(a, 9 * mib), a}, "a-a"},
+        {"parted just past 16 MiB", {a, changed(a, 16 * mib + 5)}, "--"},
+        {"parted in the last byte", {changed(a, a.size() - 1), a, a}, "-aa"},
+        {"two pairs parted in the window",
+         {a, changed(a, 16 * mib + 300 * kib), a, changed(a, 16 * mib + 300 * kib)},
+         "abab"},
+        {"a pair of each of two contents", {a, b, b, a}, "abba"},
+    };
+    for (const auto& test : cases) {
+        testing::TemporaryFolder folder;
+        std::vector<platform::FileDescriptor> files;
+        std::vector<std::string> paths;
+        for (std::size_t index = 0; index < test.files.size(); ++index) {
+            paths.push_back(folder / std::to_string(index));
+            std::ofstream(paths.back(), std::ios::binary) << *test.files[index];
+            files.emplace_back(::open(paths.back().c_str(), O_RDONLY | O_CLOEXEC));
+        }
+        const duplicates_detail::GroupComparison::Descriptor descriptor =
+            [&files](std::size_t member) { return files[member].get(); };
+        for (const int threads : {0, 1, 3}) {
+            expectSets(test, digestsByAdvancing(files.size(), descriptor, spreadOver(threads)),
+                       paths, std::string(test.name) + " on " + std::to_string(threads));
         }
     }
 }

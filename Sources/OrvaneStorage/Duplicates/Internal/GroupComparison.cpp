@@ -37,6 +37,13 @@ constexpr std::size_t runMembers = 32;
 // doubles while nothing in it differs, so bytes read past a difference that one run finds
 // late stay within what was read before it.
 constexpr std::uint64_t firstWindow = 256 * 1024;
+// Where a small set that stays whole goes on the same way, in windows of at least as much,
+// its digest made on another thread behind the comparison: the SHA-256 of a piece takes about
+// twice as long as reading the pieces of two copies and comparing them, so a large pair of
+// copies, often the last set of a search, was read at the pace of its digest on one
+// processor. Not sooner: with every processor busy, the thread that makes the digest may wait
+// a turn of the processor it shares, which only a large window repays.
+constexpr std::uint64_t followFrom = 16 * 1024 * 1024;
 
 // An order of pieces by their bytes, as below zero, zero or above, so that finding a piece
 // alike to one read compares it with a few others only, and with one when all are alike (no
@@ -184,8 +191,65 @@ std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descript
         while (at < held && !differs.compare_exchange_weak(held, at, std::memory_order_relaxed)) {
         }
     };
+    // With one run, every byte before `checked` is alike in every member, and the digest may
+    // follow it on another thread, never past it; what it has not reached is added after.
+    // `checked` also tells, in its top bit, that the run has ended, so that a follower waiting
+    // for the next piece is woken by the end as well.
+    const bool follow = runs == 1;
+    constexpr std::uint64_t runEnded = std::uint64_t{1} << 63;
+    std::atomic<std::uint64_t> checked{from};
+    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> followed;
+    std::uint64_t hashed = from;
+    const auto followDigest = [&] {
+        followed.reset(EVP_MD_CTX_new());
+        if (!followed || EVP_MD_CTX_copy_ex(followed.get(), set.digest_.get()) != 1) {
+            followed.reset();
+            return;
+        }
+        Buffer bytes = buffers_->take(largestPiece);
+        while (true) {
+            const std::uint64_t seen = checked.load(std::memory_order_acquire);
+            const std::uint64_t ready = seen & ~runEnded;
+            if (ready == hashed) {
+                if ((seen & runEnded) != 0) {
+                    break;
+                }
+                checked.wait(seen, std::memory_order_acquire);
+                continue;
+            }
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, ready - hashed));
+            if (platform::FullIO::readAt(first, bytes.bytes, wanted, hashed) !=
+                    static_cast<ssize_t>(wanted) ||
+                !add(followed.get(), {bytes.bytes, wanted})) {
+                followed.reset();
+                break;
+            }
+            hashed += wanted;
+        }
+        buffers_->giveBack(bytes);
+    };
     const std::span<const std::size_t> members(set.members);
-    spread(runs, [&](std::size_t run) {
+    spread(runs + (follow ? 1 : 0), [&](std::size_t run) {
+        if (run == runs) {
+            followDigest();
+            return;
+        }
+        // However the run ends, the follower learns it.
+        struct Ended {
+            std::atomic<std::uint64_t>& checked;
+            bool follow;
+            Ended(std::atomic<std::uint64_t>& run, bool following)
+                : checked(run), follow(following) {}
+            Ended(const Ended&) = delete;
+            Ended& operator=(const Ended&) = delete;
+            ~Ended() {
+                if (follow) {
+                    checked.fetch_or(runEnded, std::memory_order_release);
+                    checked.notify_all();
+                }
+            }
+        } ended{checked, follow};
         const std::size_t begin = run * runMembers;
         const auto own = members.subspan(begin, std::min(runMembers, members.size() - begin));
         Buffer theirs = buffers_->take(piece);
@@ -224,6 +288,10 @@ std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descript
                 lower(difference);
                 break;
             }
+            if (follow) {
+                checked.store(offset + reference, std::memory_order_release);
+                checked.notify_all();
+            }
         }
         buffers_->giveBack(theirs);
         buffers_->giveBack(read);
@@ -235,14 +303,21 @@ std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descript
         return 0;
     }
     // The digest goes on over the first member's bytes, on a copy: a read that fails now
-    // leaves the set as it was.
-    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> digest(EVP_MD_CTX_new());
-    if (!digest || EVP_MD_CTX_copy_ex(digest.get(), set.digest_.get()) != 1) {
-        return 0;
+    // leaves the set as it was. What the follower hashed lies within what was passed.
+    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> digest;
+    std::uint64_t start = from;
+    if (followed && hashed <= from + passed) {
+        digest = std::move(followed);
+        start = hashed;
+    } else {
+        digest.reset(EVP_MD_CTX_new());
+        if (!digest || EVP_MD_CTX_copy_ex(digest.get(), set.digest_.get()) != 1) {
+            return 0;
+        }
     }
     Buffer bytes = buffer(largestPiece);
     bool whole = true;
-    for (std::uint64_t at = from; whole && at < from + passed; at += bytes.capacity) {
+    for (std::uint64_t at = start; whole && at < from + passed; at += bytes.capacity) {
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, from + passed - at));
         whole = platform::FullIO::readAt(first, bytes.bytes, wanted, at) ==
@@ -284,7 +359,12 @@ GroupComparison::Outcome GroupComparison::advance(Alike set, const Descriptor& d
             return outcome;
         }
         const bool large = spread && set.members.size() >= spreadFrom;
-        if (large && window > 0 && passShared(set, descriptor, window, spread) == window) {
+        const bool farIn = spread && !large && set.offset >= followFrom;
+        if (farIn && window > 0) {
+            window = std::max(window, followFrom);
+        }
+        if ((large || farIn) && window > 0 &&
+            passShared(set, descriptor, window, spread) == window) {
             window *= 2;
             continue;
         }
