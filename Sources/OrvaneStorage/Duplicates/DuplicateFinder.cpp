@@ -73,6 +73,30 @@ bool hasCopyName(const std::string& lowercasedPath) {
     return U_SUCCESS(status) && matcher != nullptr && matcher->find(status) && U_SUCCESS(status);
 }
 
+// What a path alone says of the copy to keep: its rank and its number of characters.
+struct PathRank {
+    int rank = 0;
+    std::size_t characters = 0;
+};
+
+PathRank pathRank(const std::string& path) {
+    const std::string lower = lowercased(path);
+    int rank = 0;
+    if (lower.find("/downloads/") != std::string::npos ||
+        lower.find("/desktop/") != std::string::npos) {
+        rank += 2;
+    }
+    if (hasCopyName(lower)) {
+        rank += 3;
+    }
+    if (lower.find("/tmp/") != std::string::npos || lower.find("/temp/") != std::string::npos) {
+        rank += 1;
+    } else if (lower.find("/backup") != std::string::npos) {
+        rank += 1;
+    }
+    return {rank, UnicodeText::characterCount(path)};
+}
+
 // What the search keeps of an index row.
 struct Candidate {
     std::int64_t id = 0;
@@ -251,9 +275,9 @@ SearchPlan planSearch(std::vector<Candidate>& rows, Buckets<std::int64_t, std::s
 
 // Takes every candidate's quick look, the next ones looked at while the search goes on, and
 // asks the reader to read whole, side by side, the files whose look another of their size
-// shares. Returns the sets asked for, each of candidates (positions in the plan). `isCancelled`
-// is asked before each size group and each file's comparison; those asked for count when the
-// answer turns to stop.
+// shares. Returns the sets asked for, each of candidates (positions in the plan), before
+// their digests are there. `isCancelled` is asked before each size group and each file's
+// comparison; those asked for count when the answer turns to stop.
 std::vector<std::vector<std::size_t>>
 compareLookAlikes(const SearchPlan& plan, const std::vector<Candidate>& rows,
                   CandidateReader* reader, const std::function<bool()>& cancelled,
@@ -328,7 +352,6 @@ compareLookAlikes(const SearchPlan& plan, const std::vector<Candidate>& rows,
         reader->release(look);
     }
     reader->stopLooking();
-    reader->awaitDigests();
     return asked;
 }
 
@@ -364,7 +387,8 @@ std::vector<Alike> identicalSets(const std::vector<std::vector<std::size_t>>& co
 // the order of the copy to keep; the most wasted bytes first. A row gone from the index since
 // the search began is no longer a copy to offer.
 std::vector<DuplicateGroup> keptFirst(const StorageIndex& index, std::vector<Alike>& alike,
-                                      const SearchPlan& plan, const std::vector<Candidate>& rows) {
+                                      const SearchPlan& plan, const std::vector<Candidate>& rows,
+                                      const std::unordered_map<std::size_t, PathRank>& ranks) {
     const auto rowOf = [&](std::size_t i) -> const Candidate& { return rows[plan.candidates[i]]; };
     std::vector<std::int64_t> ids;
     for (const Alike& set : alike) {
@@ -382,7 +406,13 @@ std::vector<DuplicateGroup> keptFirst(const StorageIndex& index, std::vector<Ali
         std::vector<std::pair<std::tuple<int, Date, std::size_t>, IndexedItem>> ranked;
         for (const std::size_t i : set.files) {
             if (const auto row = current.find(rowOf(i).id); row != current.end()) {
-                ranked.emplace_back(keepRank(row->second), std::move(row->second));
+                const auto early = ranks.find(i);
+                const PathRank byPath = early != ranks.end() && row->second.path == rowOf(i).path
+                                            ? early->second
+                                            : pathRank(row->second.path);
+                ranked.emplace_back(
+                    std::tuple{byPath.rank, row->second.modified, byPath.characters},
+                    std::move(row->second));
             }
         }
         if (ranked.size() < 2) {
@@ -415,21 +445,8 @@ std::optional<std::string> hash(const std::string& path, std::optional<std::int6
 }
 
 std::tuple<int, Date, std::size_t> keepRank(const IndexedItem& item) {
-    const std::string lower = lowercased(item.path);
-    int rank = 0;
-    if (lower.find("/downloads/") != std::string::npos ||
-        lower.find("/desktop/") != std::string::npos) {
-        rank += 2;
-    }
-    if (hasCopyName(lower)) {
-        rank += 3;
-    }
-    if (lower.find("/tmp/") != std::string::npos || lower.find("/temp/") != std::string::npos) {
-        rank += 1;
-    } else if (lower.find("/backup") != std::string::npos) {
-        rank += 1;
-    }
-    return {rank, item.modified, UnicodeText::characterCount(item.path)};
+    const PathRank ranked = pathRank(item.path);
+    return {ranked.rank, item.modified, ranked.characters};
 }
 
 std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view under,
@@ -450,10 +467,21 @@ std::vector<DuplicateGroup> find(const StorageIndex& index, std::string_view und
     }
     const std::vector<std::vector<std::size_t>> compared = compareLookAlikes(
         plan, rows, reader ? &*reader : nullptr, cancelled, progress, firstAnswer);
+    // While the last sets are read, the paths of those asked for are ranked, which would
+    // otherwise be the search's last work, on one processor.
+    std::unordered_map<std::size_t, PathRank> ranks;
+    for (const auto& set : compared) {
+        for (const std::size_t i : set) {
+            ranks.emplace(i, pathRank(rows[plan.candidates[i]].path));
+        }
+    }
+    if (reader) {
+        reader->awaitDigests();
+    }
     std::vector<Alike> alike = identicalSets(compared, reader ? &*reader : nullptr, plan, rows);
     // Its room for pieces and its candidates go before the rows are read again.
     reader.reset();
-    return keptFirst(index, alike, plan, rows);
+    return keptFirst(index, alike, plan, rows, ranks);
 }
 
 } // namespace orvane::DuplicateFinder
