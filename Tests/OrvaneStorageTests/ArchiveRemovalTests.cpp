@@ -552,7 +552,8 @@ std::string whereItLies(const std::string& home, const std::string& item, const 
 // A child that writes "W" at offset 0 of `file`, where `lies` finds it. With `waitForLease`
 // it opens the file at once, and when a lease makes the open wait, tells so before it waits
 // (its open broke the lease); else it opens the file, tells so, and writes only when `go`
-// (the other end given back) is written to. Answers its pid and the descriptor to write to.
+// (the other end given back) is written to. Either way it ends only once `go` is written to.
+// Answers its pid and the descriptor to write to.
 std::pair<pid_t, int> writerChild(const std::string& file, const std::function<std::string()>& lies,
                                   bool waitForLease) {
     int told[2];
@@ -580,6 +581,12 @@ std::pair<pid_t, int> writerChild(const std::string& file, const std::function<s
             }
         }
         const bool written = fd >= 0 && ::pwrite(fd, "W", 1, 0) == 1;
+        if (waitForLease) {
+            // Until the parent's word arrives: a pipe without a reader would kill it with
+            // SIGPIPE when it writes.
+            char byte = 0;
+            (void)!::read(go[0], &byte, 1);
+        }
         ::_exit(written ? 0 : 1);
     }
     ::close(told[1]);
