@@ -1,4 +1,5 @@
 #include "OrvaneStorage/Scanner/DirectoryReader.hpp"
+#include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/Internal/ReadAhead.hpp"
 #include "OrvaneStorage/Scanner/Internal/ScanWalk.hpp"
 #include "ScanTestSupport.hpp"
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sched.h>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -447,6 +450,67 @@ TEST(ScanReadAhead, AWalkThatPassesFoldersStillBeingReadTakesTheOneItAsksFor) {
         }
         EXPECT_EQ(descriptorsInside(tree.string()), 0U) << "round " << round;
     }
+}
+
+// A helper that walks a subtree whole and runs past its bounds queues the subfolders it did
+// not enter; helpers that had found nothing to read wake up for them, rather than leave them
+// all to that one helper while the walk is busy elsewhere.
+TEST(ScanReadAhead, FoldersQueuedPastAWholeSubtreeWakeTheHelpersWaitingForWork) {
+    TemporaryFolder tree;
+    constexpr std::size_t folders = ReadAhead::sealedNames + 100;
+    for (std::size_t i = 0; i < folders; ++i) {
+        tree.makeFolder("top/s" + std::to_string(i));
+    }
+    const std::string top = std::filesystem::canonical(tree / "top").string();
+    std::mutex lock;
+    std::set<std::thread::id> readers;
+    std::size_t read = 0;
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    // Each of those folders takes a little while to list, as on a busy disk, so that one
+    // helper alone could not read them all before the others are woken.
+    calls.getdents64 = [&, real = calls.getdents64](int fd, void* buffer, size_t size) {
+        const ssize_t got = real(fd, buffer, size);
+        if (std::filesystem::path(pathOfDescriptor(fd)).parent_path() == top && got > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::lock_guard<std::mutex> held(lock);
+            readers.insert(std::this_thread::get_id());
+            ++read;
+        }
+        return got;
+    };
+
+    class EveryNameCounts : public HardLinkCounting {
+        bool countsHere(const RawEntry&, const std::string&) override { return true; }
+    } counting;
+    const FolderAccounting accounting(1 << 20, Date(), counting);
+    {
+        ReadAhead readAhead(
+            4, ScanBackend::bulk, PrivateSizeMode::never,
+            std::make_shared<const platform::SystemCalls>(std::move(calls)),
+            [](const RawEntry&, const std::string&, std::int64_t, std::int64_t) { return true; },
+            &accounting);
+        const auto root = std::make_shared<const platform::FileDescriptor>(
+            ::open(tree.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(*root);
+        std::vector<ReadAhead::Child> children{
+            ReadAhead::Child{ReadAhead::Order(), top, "top", 1, true}};
+        children.front().order.push_back(0);
+        readAhead.request(root, 0, children);
+        // The walk takes nothing meanwhile: the helpers read ahead until every folder is read.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                if (read >= folders || std::chrono::steady_clock::now() > deadline) {
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_EQ(read, folders);
+    EXPECT_GE(readers.size(), 2U) << "read by one helper alone";
+    EXPECT_EQ(descriptorsInside(tree.string()), 0U);
 }
 
 // Helpers beyond the processors a scan may run on only take turns: three for every four

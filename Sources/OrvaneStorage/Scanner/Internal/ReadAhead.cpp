@@ -393,7 +393,9 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
                 batch.slots.insert(std::move(firstChild));
             }
         }
-        wake = enqueue(batch, after);
+        // Added to what publishing woke: helpers waiting for work start on what a subtree
+        // past its bounds queued, instead of leaving it to this one.
+        wake += enqueue(batch, after);
     } else {
         slot.stage = Stage::failed;
     }
