@@ -32,7 +32,14 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
     closingLimit_ = heldLimit_ / 4;
     threads_.reserve(threads);
     for (std::size_t k = 0; k < threads; ++k) {
-        threads_.emplace_back([this, backend, privateMode](const std::stop_token& stop) {
+        // The first helper makes room for every descriptor they may hold before it reads:
+        // the table then grows once, while the walk lists its root, instead of doubling
+        // several times over with every opener waiting for it.
+        const std::size_t room = k == 0 ? kept + 2 * heldLimit_ + closingLimit_ : 0;
+        threads_.emplace_back([this, backend, privateMode, room](const std::stop_token& stop) {
+            if (room > 0) {
+                platform::makeRoomForDescriptors(room);
+            }
             work(stop, backend, privateMode);
         });
     }
