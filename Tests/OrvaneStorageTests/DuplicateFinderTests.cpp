@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "ScanTestSupport.hpp"
+#include "Support/HomeVariable.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -108,8 +109,11 @@ TEST_F(DuplicateFinderTest, LeavesOutHardLinksByDesignFoldersAndExcludedPaths) {
 }
 
 // The same folders as they are on this system: the trash, the flatpak and snap stores, and
-// Debian's Python packages each keep copies of their own.
+// Debian's Python packages each keep copies of their own. The first three are the home's,
+// where the system names them; the fixture stands as the home.
 TEST_F(DuplicateFinderTest, LeavesOutThisSystemsByDesignFolders) {
+    const testing::HomeVariable home(fixture.root.c_str());
+    const testing::EnvironmentVariable data("XDG_DATA_HOME", nullptr);
     const std::string copy = pattern(70 * kib, 'd');
     for (const char* place : {".local/share/Trash/files/", ".local/share/flatpak/app/org.x/",
                               "snap/thing/12/", "lib/python3/dist-packages/m/"}) {

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Duplicates/Internal/ByDesignTest.hpp"
 #include "OrvaneStorage/Duplicates/Internal/CandidateReader.hpp"
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
+#include "OrvaneStorage/Duplicates/Internal/ManagedPlaces.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "OrvaneStorage/Index/FileFilter.hpp"
 #include "Platform/FileDescriptor.hpp"
@@ -29,8 +30,7 @@ const std::array<std::string_view, 14> byDesign{
     ".framework/",    ".photoslibrary/", ".xcarchive/", "/.Trash/",
 };
 
-const std::array<std::string_view, 4> byDesignHere{"/Trash/", "/flatpak/", "/snap/",
-                                                   "/dist-packages/"};
+const std::array<std::string_view, 1> byDesignHere{"/dist-packages/"};
 
 namespace {
 
@@ -45,13 +45,14 @@ constexpr std::size_t chunkBytes = 1048576;
 // as 8, quiet and busy, and no tree was faster with more.
 constexpr unsigned workersMost = 8;
 
-bool isByDesign(const std::string& path) {
+// A fragment of the lists, or a place this system manages.
+bool isByDesign(const std::string& path, const duplicates_detail::ManagedPlaces& managed) {
     static const duplicates_detail::ByDesignTest test = [] {
         std::vector<std::string_view> fragments(byDesign.begin(), byDesign.end());
         fragments.insert(fragments.end(), byDesignHere.begin(), byDesignHere.end());
         return duplicates_detail::ByDesignTest(fragments);
     }();
-    return test.matches(path);
+    return test.matches(path) || managed.contains(path);
 }
 
 // "report copy.pdf", "report (2).pdf", "report másolat.pdf", "Track 01.mp3".
@@ -145,6 +146,8 @@ CandidateRows candidateRows(const StorageIndex& index, std::string_view under, s
                             const PathTest& excluding, const std::function<bool()>& cancelled,
                             std::optional<bool>& firstAnswer,
                             std::optional<CandidateReader>& reader) {
+    const duplicates_detail::ManagedPlaces managed =
+        duplicates_detail::ManagedPlaces::ofThisSystem();
     std::unordered_map<std::int64_t, std::int64_t> room;
     std::int64_t smallest = minSize;
     std::int64_t left = candidateLimit;
@@ -179,7 +182,7 @@ CandidateRows candidateRows(const StorageIndex& index, std::string_view under, s
             --size->second;
             Candidate& row = rows.emplace_back(
                 Candidate{item.id, std::move(item.path), item.logicalSize, item.dev, item.inode});
-            row.considered = !isByDesign(row.path) && !(excluding && excluding(row.path));
+            row.considered = !isByDesign(row.path, managed) && !(excluding && excluding(row.path));
             if (row.considered && reader && item.linkCount <= 1) {
                 row.look = static_cast<std::uint32_t>(reader->add(row.path));
             }

@@ -26,11 +26,11 @@ namespace orvane::DuplicateFinder {
 // Path fragments whose files are never reported: duplicates there are expected and managed
 // by their tools.
 extern const std::array<std::string_view, 14> byDesign;
-// Where the same expectation holds on this system, beside `byDesign`'s macOS places: the
-// freedesktop trash (for "/.Trash/"), flatpak's and snap's application stores, which keep
-// whole copies of every deployed version (for ".app/"), and Debian's Python packages (for
-// "/site-packages/").
-extern const std::array<std::string_view, 4> byDesignHere;
+// Debian's name for "/site-packages/", beside `byDesign`. The other places of this system
+// where the same expectation holds are read from the system for each search: its trash
+// folders (for "/.Trash/"), flatpak's and snapd's stores, which keep whole copies of every
+// deployed version, and the files installed packages own (for ".app/" and ".framework/").
+extern const std::array<std::string_view, 1> byDesignHere;
 
 // The sample `hash` takes with a limit: a file's first bytes, and its last as well when it is
 // larger than twice this.
