@@ -5,8 +5,10 @@
 #include "ScanTestSupport.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -511,6 +513,102 @@ TEST(ScanReadAhead, FoldersQueuedPastAWholeSubtreeWakeTheHelpersWaitingForWork) 
     EXPECT_EQ(read, folders);
     EXPECT_GE(readers.size(), 2U) << "read by one helper alone";
     EXPECT_EQ(descriptorsInside(tree.string()), 0U);
+}
+
+// A wide listing's names are examined in slices by the helpers beside the reader that listed
+// it, and the reader gets exactly what it would have examined alone, in the same order: every
+// kind of entry, a name that vanished after the listing, and, where the file system refuses
+// the file flags from some file on, the listing read again without them.
+TEST(ScanReadAhead, AWideListingIsExaminedBySeveralHelpersAsOneReaderWouldExamineIt) {
+    TemporaryFolder tree;
+    constexpr int names = 3000;
+    tree.makeFolder("wide");
+    for (int i = 0; i < names; ++i) {
+        const std::string name = "wide/f" + std::to_string(i);
+        if (i % 500 == 7) {
+            tree.makeFolder(name);
+        } else {
+            tree.writeFile(name, static_cast<std::size_t>(i % 7) * 1000);
+        }
+    }
+    std::filesystem::create_hard_link(tree / "wide/f1", tree / "wide/f1-link");
+    std::filesystem::create_symlink("f2", tree / "wide/f2-link");
+    const std::string wide = std::filesystem::canonical(tree / "wide").string();
+
+    std::mutex lock;
+    std::condition_variable joined;
+    std::set<std::thread::id> examiners;
+    // With `waitForAnother`, the first thread to examine a name waits until a second one
+    // does, so that a machine too busy to wake a helper at once cannot hide one that never
+    // comes.
+    const auto callsWith = [&](bool refuseFlags, bool waitForAnother) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        calls.statx = [&, refuseFlags, waitForAnother](int dirFD, const char* name, int flags,
+                                                       unsigned mask, struct statx* out) {
+            if (std::string_view(name) == "f2500") {
+                errno = ENOENT;
+                return -1;
+            }
+            const int result = ::statx(dirFD, name, flags, mask, out);
+            if (refuseFlags) {
+                out->stx_attributes = 0;
+                out->stx_attributes_mask = 0;
+            }
+            std::unique_lock<std::mutex> held(lock);
+            examiners.insert(std::this_thread::get_id());
+            joined.notify_all();
+            if (waitForAnother) {
+                joined.wait_for(held, std::chrono::seconds(10),
+                                [&] { return examiners.size() >= 2; });
+            }
+            return result;
+        };
+        // Past the first 1,500 files their flags are refused, as where a volume mounted
+        // below stops answering: some slice after the first meets the refusal.
+        calls.getInodeFlags = [asked = std::make_shared<std::atomic<int>>(0)](int, int* flags) {
+            if (asked->fetch_add(1) >= 1500) {
+                errno = ENOTSUP;
+                return -1;
+            }
+            *flags = 0;
+            return 0;
+        };
+        return calls;
+    };
+    for (const bool refuseFlags : {false, true}) {
+        SCOPED_TRACE(refuseFlags ? "flags refused" : "flags known");
+        DirectoryReader alone(ScanBackend::bulk, PrivateSizeMode::whenShared,
+                              callsWith(refuseFlags, false));
+        std::vector<RawEntry> expected;
+        ASSERT_EQ(alone.read(platform::FileDescriptor(
+                                 ::open(wide.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                                 .get(),
+                             expected),
+                  0);
+        EXPECT_EQ(alone.extendedSupported(), !refuseFlags);
+
+        const auto calls =
+            std::make_shared<const platform::SystemCalls>(callsWith(refuseFlags, true));
+        ReadAhead readAhead(
+            4, ScanBackend::bulk, PrivateSizeMode::whenShared, calls,
+            [](const RawEntry&, const std::string&, std::int64_t, std::int64_t) { return true; });
+        DirectoryReader reader(ScanBackend::bulk, PrivateSizeMode::whenShared, calls);
+        reader.setShare(readAhead.share());
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            examiners.clear();
+        }
+        const platform::FileDescriptor fd(::open(wide.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        std::vector<RawEntry> entries;
+        ASSERT_EQ(reader.read(fd.get(), entries), 0);
+        EXPECT_EQ(reader.extendedSupported(), alone.extendedSupported());
+        EXPECT_EQ(entries.size(), static_cast<std::size_t>(names + 2));
+        EXPECT_TRUE(entries == expected);
+        EXPECT_GE(examiners.size(), 2U) << "examined by one thread alone";
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const RawEntry& entry) { return entry.error == ENOENT; }),
+                  1);
+    }
 }
 
 // Helpers beyond the processors a scan may run on only take turns: three for every four

@@ -158,7 +158,35 @@ bool DirectoryReader::rewind(int fd) const {
 int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
                                 std::size_t& parts) {
     const bool extended = extendedSupported_ && privateMode_ != PrivateSizeMode::never;
-    // Whether this directory's volume can share blocks between files; asked once per read
+    for (;;) {
+        const long filled = batch_.fill(calls_, fd);
+        if (filled < 0) {
+            return errno;
+        }
+        if (filled == 0) {
+            return 0;
+        }
+        records_.clear();
+        batch_.forEach([&](const platform::DirectoryRecord& record) {
+            if (!record.name.empty() && record.name != "." && record.name != "..") {
+                records_.push_back(record);
+            }
+        });
+        const int refusal = share_ && records_.size() >= sharedFrom
+                                ? share_(*this, fd, records_, extended, entries)
+                                : examine(fd, records_, extended, entries);
+        if (refusal != 0) {
+            return refusal;
+        }
+        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
+            return ECANCELED;
+        }
+    }
+}
+
+int DirectoryReader::examine(int fd, std::span<const platform::DirectoryRecord> records,
+                             bool extended, std::vector<RawEntry>& entries) {
+    // Whether this directory's volume can share blocks between files; asked once per batch
     // and remembered per device, since a walk meets few devices and many directories.
     std::optional<bool> volumeShares;
     const auto sharesBlocks = [&](const RawEntry& entry) {
@@ -180,86 +208,67 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
         return *volumeShares;
     };
 
-    for (;;) {
-        const long filled = batch_.fill(calls_, fd);
-        if (filled < 0) {
-            return errno;
+    for (const platform::DirectoryRecord& record : records) {
+        RawEntry entry;
+        entry.name = std::string(record.name);
+        entry.inode = record.inode;
+        platform::FileAttributes attributes;
+        const int error = platform::examineAt(calls_, fd, entry.name.c_str(), attributes);
+        if (error != 0) {
+            entry.error = error;
+            entries.push_back(std::move(entry));
+            continue;
         }
-        if (filled == 0) {
-            return 0;
-        }
-        int refusal = 0;
-        batch_.forEach([&](const platform::DirectoryRecord& record) {
-            if (refusal != 0 || record.name.empty() || record.name == "." || record.name == "..") {
-                return;
-            }
-            RawEntry entry;
-            entry.name = std::string(record.name);
-            entry.inode = record.inode;
-            platform::FileAttributes attributes;
-            const int error = platform::examineAt(calls_, fd, entry.name.c_str(), attributes);
-            if (error != 0) {
-                entry.error = error;
-                entries.push_back(std::move(entry));
-                return;
-            }
-            entry.vtype = typeNumber(attributes.type);
-            entry.dev = attributes.device;
-            entry.inode = attributes.inode;
-            entry.nlink = attributes.linkCount > UINT32_MAX
-                              ? UINT32_MAX
-                              : static_cast<std::uint32_t>(attributes.linkCount);
-            entry.logical = attributes.size;
-            entry.allocated = attributes.allocated;
-            entry.mtime = attributes.modifiedSeconds;
-            entry.bsdFlags = bsdFlagsFrom(attributes.flags);
-            entry.mountRoot = attributes.mountRoot;
+        entry.vtype = typeNumber(attributes.type);
+        entry.dev = attributes.device;
+        entry.inode = attributes.inode;
+        entry.nlink = attributes.linkCount > UINT32_MAX
+                          ? UINT32_MAX
+                          : static_cast<std::uint32_t>(attributes.linkCount);
+        entry.logical = attributes.size;
+        entry.allocated = attributes.allocated;
+        entry.mtime = attributes.modifiedSeconds;
+        entry.bsdFlags = bsdFlagsFrom(attributes.flags);
+        entry.mountRoot = attributes.mountRoot;
 
-            if (extended && attributes.type != platform::FileType::regular) {
-                // Where nothing is ever shared, every object's bytes are its own.
-                if (!sharesBlocks(entry)) {
+        if (extended && attributes.type != platform::FileType::regular) {
+            // Where nothing is ever shared, every object's bytes are its own.
+            if (!sharesBlocks(entry)) {
+                entry.privateSize = entry.allocated;
+            }
+        } else if (extended) {
+            // Where statx already carries the inode flags, opening the file to ask
+            // again would only cost three calls per file.
+            bool flagsKnown = attributes.inodeFlagsReported;
+            if (!flagsKnown) {
+                const platform::InodeFlagsResult flags =
+                    platform::readInodeFlags(calls_, fd, entry.name.c_str(), attributes);
+                if (flags.unsupported) {
+                    return flags.error;
+                }
+                flagsKnown = flags.error == 0;
+                entry.bsdFlags |= bsdFlagsFrom(flags.flags);
+            }
+            if (flagsKnown) {
+                std::uint64_t ext = 0;
+                const bool mayShare = sharesBlocks(entry);
+                if (mayShare) {
+                    ext |= RawEntry::extMayShareBlocks;
+                    // Sets the private size, and the compression the flags miss.
+                    applyExtentMap(fd, attributes, entry);
+                } else {
                     entry.privateSize = entry.allocated;
                 }
-            } else if (extended) {
-                // Where statx already carries the inode flags, opening the file to ask
-                // again would only cost three calls per file.
-                bool flagsKnown = attributes.inodeFlagsReported;
-                if (!flagsKnown) {
-                    const platform::InodeFlagsResult flags =
-                        platform::readInodeFlags(calls_, fd, entry.name.c_str(), attributes);
-                    if (flags.unsupported) {
-                        refusal = flags.error;
-                        return;
-                    }
-                    flagsKnown = flags.error == 0;
-                    entry.bsdFlags |= bsdFlagsFrom(flags.flags);
+                // No Linux file system flags sparseness; it follows from the sizes.
+                if (looksSparse(entry)) {
+                    ext |= RawEntry::extSparse;
                 }
-                if (flagsKnown) {
-                    std::uint64_t ext = 0;
-                    const bool mayShare = sharesBlocks(entry);
-                    if (mayShare) {
-                        ext |= RawEntry::extMayShareBlocks;
-                        // Sets the private size, and the compression the flags miss.
-                        applyExtentMap(fd, attributes, entry);
-                    } else {
-                        entry.privateSize = entry.allocated;
-                    }
-                    // No Linux file system flags sparseness; it follows from the sizes.
-                    if (looksSparse(entry)) {
-                        ext |= RawEntry::extSparse;
-                    }
-                    entry.extFlags = ext;
-                }
+                entry.extFlags = ext;
             }
-            entries.push_back(std::move(entry));
-        });
-        if (refusal != 0) {
-            return refusal;
         }
-        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
-            return ECANCELED;
-        }
+        entries.push_back(std::move(entry));
     }
+    return 0;
 }
 
 int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,

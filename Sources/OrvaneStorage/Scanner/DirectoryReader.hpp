@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +48,22 @@ public:
     // never holds a wide folder's listing whole; `partSize` unless set.
     void setPartSize(std::size_t names) { partSize_ = names; }
 
+    // Examines `records`, names the bulk method listed in the directory open as `fd`, as a
+    // read does, appending an entry for each to `entries` in their order; `extended` says
+    // whether to ask for the file flags. Returns 0, or the error with which the file system
+    // refused the flags, after which the rest is not examined. Any reader may examine for
+    // another: what it remembers (which volumes share blocks) holds for every reader.
+    int examine(int fd, std::span<const platform::DirectoryRecord> records, bool extended,
+                std::vector<RawEntry>& entries);
+    // Examines a batch of names in place of the reader that listed them, as `examine` does,
+    // on other threads too; handed only batches of at least `sharedFrom` names.
+    using Share = std::function<int(DirectoryReader& reader, int fd,
+                                    std::span<const platform::DirectoryRecord> records,
+                                    bool extended, std::vector<RawEntry>& entries)>;
+    static constexpr std::size_t sharedFrom = 1024;
+    // Lets `share` examine the large batches from now on; an empty one takes that back.
+    void setShare(Share share) { share_ = std::move(share); }
+
     // Replaces `entries` with the directory's entries in the order the method delivers
     // them. Returns 0 or a system error number; after an error the list may hold what
     // was read before it, and the directory counts as unreadable. Errors of single names
@@ -76,6 +93,9 @@ private:
     platform::ExtentReader extents_;
     bool extendedSupported_ = true;
     std::size_t partSize_ = partSize;
+    Share share_;
+    // The records of the last fill, reused.
+    std::vector<platform::DirectoryRecord> records_;
     // Whether each device met so far can share blocks between files.
     std::unordered_map<std::int64_t, bool> sharingByDevice_;
 };

@@ -18,6 +18,7 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
     if (accounting_ != nullptr) {
         walkReader_.reader.setPartSize(filedPart);
     }
+    walkReader_.reader.setShare(share());
     // A folder held here keeps its own descriptor and, while its subfolders wait, its
     // parent's; finished folders wait to be closed, up to a quarter of that many and the
     // walk's batch; the walk needs one per level and the index and reader a few more, so
@@ -253,17 +254,23 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
     if (accounting_ != nullptr) {
         reader.reader.setPartSize(filedPart);
     }
+    reader.reader.setShare(share());
     std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
-        if (!mayStart()) {
+        if (!mayStart() && !examinationWaiting()) {
             ++idle_;
-            work_.wait(guard, stop, [&] { return mayResume(); });
+            work_.wait(guard, stop, [&] { return mayResume() || examinationWaiting(); });
             --idle_;
         }
         if (stop.stop_requested()) {
             return;
         }
-        readNext(guard, reader, &stop);
+        // A wide listing first: some reader, most often the walk, waits for it whole.
+        if (examinationWaiting()) {
+            helpExamine(guard, reader);
+        } else {
+            readNext(guard, reader, &stop);
+        }
     }
 }
 

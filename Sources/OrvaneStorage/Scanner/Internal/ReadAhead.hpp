@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <sys/stat.h>
@@ -48,7 +49,11 @@ namespace orvane {
 // Where the walk writes every row anew (a first walk of its root), a helper goes on into the
 // subfolders of what it read itself, depth first, and parks the whole subtree as one
 // (SealedSubtree), which the walk takes in one step: the walk's work then grows with the
-// subtrees, not the folders. Destroying it stops the helpers and closes everything parked.
+// subtrees, not the folders. The names of a wide folder's listing are examined in slices by
+// every helper free to take one, beside the reader that listed them: the walk cannot pass
+// the folder before its listing is whole, and helpers that have read everything else the
+// walk has shown them would otherwise wait for that one reader. Destroying it stops the
+// helpers and closes everything parked.
 class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:
@@ -149,6 +154,10 @@ public:
     // helpers, and freeing them here would wait for their heaps.
     void dispose(std::unique_ptr<SealedSubtree> sealed);
 
+    // Examines the large batches of names a reader lists beside the helpers, for the walk's own
+    // reader; valid while this lives.
+    DirectoryReader::Share share();
+
     // The folder at `order`, waiting while a helper reads it; nothing when it was not
     // read ahead, is still queued (the walk reads it sooner itself) or could not be read,
     // in which case the walk reads it as it would without helpers. Everything before
@@ -193,7 +202,24 @@ private:
         std::vector<std::vector<RawEntry>> lists;
     };
 
+    // A batch of names being examined in slices, by the reader that listed it and the helpers
+    // that take a slice (ReadAheadExamination.cpp).
+    struct Examination;
+    static constexpr std::size_t examinedSlice = 256;
+
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
+    // Examines `records` as `reader` would, in slices that idle helpers share; called with the
+    // lock free.
+    int examineShared(DirectoryReader& reader, int fd,
+                      std::span<const platform::DirectoryRecord> records, bool extended,
+                      std::vector<RawEntry>& entries);
+    // Whether a batch has slices no one has taken; under the lock.
+    bool examinationWaiting() const { return !examinations_.empty(); }
+    // Takes slices of the first batch with slices left while any are, with `reader`, releasing
+    // the lock meanwhile; called and returns under the lock.
+    void helpExamine(std::unique_lock<BriefLock>& guard, Reader& reader);
+    // Forgets a batch whose slices are all taken; under the lock.
+    void retire(const std::shared_ptr<Examination>& examination);
     // Whether a helper may start the first queued folder now; under the lock.
     bool mayStart() const;
     // Whether a helper that ran into the bounds and sleeps may start again: only once the
@@ -285,6 +311,10 @@ private:
     std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed_;
     std::size_t unfreedSealedRoom_ = 0;
     std::vector<std::unique_ptr<SealedSubtree>> disposed_;
+    // Batches with slices no one has taken yet, first come first; the readers that listed them
+    // wait on `examined_` for the slices others took.
+    std::vector<std::shared_ptr<Examination>> examinations_;
+    std::condition_variable_any examined_;
     // The folder the walk is waiting for, when it is waiting.
     std::optional<Order> awaited_;
     // Folders being read or parked, and the entries parked.

@@ -162,6 +162,7 @@ ScanSummary ScanWalk::run() {
                     return entersDirectly(entry, path, parentLevel, rootDevice);
                 },
                 &*accounting_);
+            reader_.setShare(readAhead_->share());
         }
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {
             walkRoot(summary_.roots[k], k);
@@ -652,6 +653,7 @@ void ScanWalk::emitMarker(Frame& parent, const RawEntry& entry, ItemFlags flag) 
 
 void ScanWalk::stopReadAhead() noexcept {
     finished_.clear();
+    reader_.setShare({});
     readAhead_.reset();
 }
 
