@@ -18,7 +18,7 @@ bool containsAFragment(const std::string& path) {
         [&](std::string_view fragment) { return path.find(fragment) != std::string::npos; });
 }
 
-TEST(DuplicateByDesign, AFolderNamedOrEndingAsAFragmentSaysSo) {
+TEST(DuplicateByDesign, AFolderNamedAsAFragmentSaysSo) {
     const ByDesignTest test(DuplicateFinder::byDesign);
     const std::vector<std::pair<std::string, bool>> cases{
         {"/home/u/project/node_modules/left-pad/index.js", true},
@@ -27,16 +27,16 @@ TEST(DuplicateByDesign, AFolderNamedOrEndingAsAFragmentSaysSo) {
         {"/home/u/project/node_modules2/x.js", false},
         {"/home/u/.git/objects/pack/a.pack", true},
         {"/home/u/.gitignore/x", false},
-        {"/home/u/Apps/Tool.app/Contents/x", true},
-        {"/home/u/Apps/.app/x", true},
-        {"/home/u/Apps/Tool.apps/x", false},
-        {"/home/u/Apps/Tool.app", false},
-        {"Tool.app/Contents/x", true},
+        {"/usr/lib/python3/dist-packages/six.py", true},
         {"venv/lib/x", false},
         {"/venv/lib/x", true},
         {"/home/u//Pods//x", true},
-        {"/home/u/.Trash/old.txt", true},
-        {"/home/u/Library/Photos.photoslibrary/originals/a.jpg", true},
+        // macOS's places mean nothing here: this system's own are read from it instead.
+        {"/home/u/Apps/Tool.app/Contents/x", false},
+        {"/home/u/Library/Frameworks/A.framework/A", false},
+        {"/home/u/.Trash/old.txt", false},
+        {"/home/u/Library/Photos.photoslibrary/originals/a.jpg", false},
+        {"/home/u/Library/Developer/Xcode/DerivedData/x", false},
         {"/home/u/Documents/report.pdf", false},
         {"", false},
         {"/", false},
@@ -51,8 +51,9 @@ TEST(DuplicateByDesign, AFolderNamedOrEndingAsAFragmentSaysSo) {
 // search for each fragment judges them.
 TEST(DuplicateByDesign, AgreesWithASearchForEachFragment) {
     const ByDesignTest test(DuplicateFinder::byDesign);
-    std::vector<std::string> pieces{"/",    "a",    "x.",    "app",    "git", ".", "node_modules",
-                                    "Pods", "venv", ".venv", "target", "s"};
+    std::vector<std::string> pieces{
+        "/",    "a",    "x.",    "app",    "git", ".",        "node_modules",
+        "Pods", "venv", ".venv", "target", "s",   "-packages"};
     for (const std::string_view fragment : DuplicateFinder::byDesign) {
         pieces.emplace_back(fragment);
         pieces.emplace_back(fragment.substr(1));
@@ -76,7 +77,7 @@ TEST(DuplicateByDesign, AgreesWithASearchForEachFragment) {
 }
 
 TEST(DuplicateByDesign, RefusesAFragmentThatNamesNoSingleFolder) {
-    for (const std::string_view fragment : {"/a/b/", "node_modules", "/", "//"}) {
+    for (const std::string_view fragment : {"/a/b/", "node_modules", "/", "//", ".app/"}) {
         const std::vector<std::string_view> fragments{fragment};
         EXPECT_THROW(ByDesignTest{fragments}, std::invalid_argument) << fragment;
     }

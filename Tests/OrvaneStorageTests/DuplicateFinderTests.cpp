@@ -95,7 +95,7 @@ TEST_F(DuplicateFinderTest, LeavesOutHardLinksByDesignFoldersAndExcludedPaths) {
     const std::string module = pattern(80 * kib, 'n');
     write("web/node_modules/a/index.js", module);
     write("web/node_modules/b/index.js", module);
-    write("Tools/Thing.app/Contents/data", module);
+    write("web/.venv/lib/data", module);
     const std::string kept = pattern(90 * kib, 'k');
     write("keep/a.txt", kept);
     write("keep/b.txt", kept);
@@ -110,7 +110,8 @@ TEST_F(DuplicateFinderTest, LeavesOutHardLinksByDesignFoldersAndExcludedPaths) {
 
 // The same folders as they are on this system: the trash, the flatpak and snap stores, and
 // Debian's Python packages each keep copies of their own. The first three are the home's,
-// where the system names them; the fixture stands as the home.
+// where the system names them; the fixture stands as the home. A folder named as a macOS
+// application bundle is only a folder here.
 TEST_F(DuplicateFinderTest, LeavesOutThisSystemsByDesignFolders) {
     const testing::HomeVariable home(fixture.root.c_str());
     const testing::EnvironmentVariable data("XDG_DATA_HOME", nullptr);
@@ -122,13 +123,15 @@ TEST_F(DuplicateFinderTest, LeavesOutThisSystemsByDesignFolders) {
     }
     write("Documents/a.bin", copy);
     write("Documents/Old/a.bin", copy);
+    write("Apps/Thing.app/Contents/a.bin", copy);
     scan();
 
     const auto groups = find(1, {});
     ASSERT_EQ(groups.size(), 1U);
     auto found = paths(groups[0]);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"Documents/Old/a.bin", "Documents/a.bin"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"Apps/Thing.app/Contents/a.bin",
+                                               "Documents/Old/a.bin", "Documents/a.bin"}));
 }
 
 TEST_F(DuplicateFinderTest, FilesThatCannotBeReadDropOutWithoutHanging) {

@@ -24,13 +24,10 @@
 
 namespace orvane::DuplicateFinder {
 
-const std::array<std::string_view, 14> byDesign{
-    "/node_modules/", "/.git/",          "/.venv/",     "/venv/",   "/site-packages/",
-    "/.build/",       "/DerivedData/",   "/target/",    "/Pods/",   ".app/",
-    ".framework/",    ".photoslibrary/", ".xcarchive/", "/.Trash/",
+const std::array<std::string_view, 9> byDesign{
+    "/node_modules/",  "/.git/",   "/.venv/",  "/venv/", "/site-packages/",
+    "/dist-packages/", "/.build/", "/target/", "/Pods/",
 };
-
-const std::array<std::string_view, 1> byDesignHere{"/dist-packages/"};
 
 namespace {
 
@@ -47,11 +44,7 @@ constexpr unsigned workersMost = 8;
 
 // A fragment of the lists, or a place this system manages.
 bool isByDesign(const std::string& path, const duplicates_detail::ManagedPlaces& managed) {
-    static const duplicates_detail::ByDesignTest test = [] {
-        std::vector<std::string_view> fragments(byDesign.begin(), byDesign.end());
-        fragments.insert(fragments.end(), byDesignHere.begin(), byDesignHere.end());
-        return duplicates_detail::ByDesignTest(fragments);
-    }();
+    static const duplicates_detail::ByDesignTest test(byDesign);
     return test.matches(path) || managed.contains(path);
 }
 

@@ -23,14 +23,14 @@
 // Deletes nothing. Stateless; any thread.
 namespace orvane::DuplicateFinder {
 
-// Path fragments whose files are never reported: duplicates there are expected and managed
-// by their tools.
-extern const std::array<std::string_view, 14> byDesign;
-// Debian's name for "/site-packages/", beside `byDesign`. The other places of this system
-// where the same expectation holds are read from the system for each search: its trash
-// folders (for "/.Trash/"), flatpak's and snapd's stores, which keep whole copies of every
-// deployed version, and the files installed packages own (for ".app/" and ".framework/").
-extern const std::array<std::string_view, 1> byDesignHere;
+// Folders whose files are never reported: duplicates there are expected and managed by the
+// tools that make them, wherever they stand (Debian names "/site-packages/" "/dist-packages/").
+// The other places where the same expectation holds are this system's own and are read from
+// it for each search (ManagedPlaces): its trash folders, flatpak's and snapd's stores, which
+// keep whole copies of every deployed version, and the files installed packages own, which
+// stand here for applications and frameworks. Xcode's archives and build data and the Photos
+// library have no counterpart here.
+extern const std::array<std::string_view, 9> byDesign;
 
 // The sample `hash` takes with a limit: a file's first bytes, and its last as well when it is
 // larger than twice this.

@@ -7,16 +7,14 @@ namespace orvane::duplicates_detail {
 
 ByDesignTest::ByDesignTest(std::span<const std::string_view> fragments) {
     for (const std::string_view fragment : fragments) {
-        if (fragment.size() < 2 || fragment.back() != '/') {
-            throw std::invalid_argument("a by-design fragment must end with a slash");
+        if (fragment.size() < 3 || fragment.front() != '/' || fragment.back() != '/') {
+            throw std::invalid_argument("a by-design fragment must start and end with a slash");
         }
-        const bool whole = fragment.front() == '/';
-        const std::string_view name =
-            fragment.substr(whole ? 1 : 0, fragment.size() - (whole ? 2 : 1));
-        if (name.empty() || name.find('/') != std::string_view::npos) {
+        const std::string_view name = fragment.substr(1, fragment.size() - 2);
+        if (name.find('/') != std::string_view::npos) {
             throw std::invalid_argument("a by-design fragment names one folder");
         }
-        (whole ? names_ : endings_).push_back(name);
+        names_.push_back(name);
     }
 }
 
@@ -29,10 +27,6 @@ bool ByDesignTest::matches(std::string_view path) const {
         const std::string_view folder = path.substr(begin, slash - begin);
         const bool afterSlash = begin > 0;
         if (afterSlash && std::find(names_.begin(), names_.end(), folder) != names_.end()) {
-            return true;
-        }
-        if (std::any_of(endings_.begin(), endings_.end(),
-                        [folder](std::string_view ending) { return folder.ends_with(ending); })) {
             return true;
         }
         begin = slash + 1;

@@ -7,11 +7,11 @@
 namespace orvane::duplicates_detail {
 
 // Whether a path contains one of the by-design fragments, each a folder's name between
-// slashes ("/node_modules/") or the end of one ending in a slash (".app/"), told in one pass
-// over the path's folders rather than a search for each fragment.
+// slashes ("/node_modules/"), told in one pass over the path's folders rather than a search
+// for each fragment.
 class ByDesignTest {
 public:
-    // Every fragment ends with "/" and has no other slash but one at its start.
+    // Every fragment starts and ends with "/" and has no other slash.
     explicit ByDesignTest(std::span<const std::string_view> fragments);
 
     bool matches(std::string_view path) const;
@@ -19,8 +19,6 @@ public:
 private:
     // Of "/name/": whole folder names.
     std::vector<std::string_view> names_;
-    // Of ".ext/": ends of folder names.
-    std::vector<std::string_view> endings_;
 };
 
 } // namespace orvane::duplicates_detail
