@@ -1,8 +1,8 @@
 #include "Platform/DescriptorBudget.hpp"
+#include "Support/OpenDescriptors.hpp"
 
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -25,20 +25,13 @@ std::size_t descriptorTableSize() {
     return 0;
 }
 
-std::size_t openDescriptors() {
-    std::size_t open = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++open;
-    }
-    return open;
-}
+using testing::openDescriptorCount;
 
 TEST(DescriptorBudget, RoomForDescriptorsIsMadeWithNothingLeftOpen) {
-    const std::size_t open = openDescriptors();
+    const std::size_t open = openDescriptorCount();
     makeRoomForDescriptors(5000);
     EXPECT_GE(descriptorTableSize(), 5000U);
-    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_EQ(openDescriptorCount(), open);
 }
 
 // Never past the soft limit, and no failure there: in a child, so that the lowered limit
@@ -51,10 +44,10 @@ TEST(DescriptorBudget, RoomForDescriptorsStopsAtTheSoftLimit) {
         limit.rlim_cur = 200;
         ::setrlimit(RLIMIT_NOFILE, &limit);
         const std::size_t before = descriptorTableSize();
-        const std::size_t open = openDescriptors();
+        const std::size_t open = openDescriptorCount();
         makeRoomForDescriptors(5000);
         const bool held = descriptorTableSize() <= std::max<std::size_t>(before, 256) &&
-                          openDescriptors() == open;
+                          openDescriptorCount() == open;
         ::_exit(held ? 0 : 1);
     }
     int status = 0;

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Support/OpenDescriptors.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <cerrno>
@@ -15,14 +16,7 @@ namespace {
 
 using testing::TemporaryFolder;
 
-std::size_t openDescriptorCount() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
+using testing::openDescriptorCount;
 
 struct stat statusOf(int fd) {
     struct stat status {};
