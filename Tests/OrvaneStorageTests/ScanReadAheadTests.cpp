@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <sched.h>
 #include <set>
@@ -127,6 +128,29 @@ std::size_t descriptorsInside(const std::string& root) {
 // The system calls a walk in a test uses.
 using CallsTable = std::shared_ptr<const platform::SystemCalls>;
 
+// What a walk wrote into an index of its own.
+struct Walked {
+    ScanSummary summary;
+    std::vector<std::string> rows;
+};
+
+// Walks `request` with `helpers` threads reading ahead; no helper may leave a folder below
+// `root` open once it returns.
+Walked walkWith(const ScanRequest& request, const CallsTable& calls, std::size_t helpers,
+                const std::string& root, ScanBackend backend = ScanBackend::bulk) {
+    const ScanClocks clocks;
+    const std::function<bool()> notCancelled;
+    const std::function<void(ScanProgress)> noProgress;
+    TemporaryFolder data;
+    StorageIndex index{AppPaths(data.path())};
+    const ScanWalk::Settings settings{backend, PrivateSizeMode::whenShared, calls, clocks, helpers};
+    ScanWalk walk(index, request, settings, notCancelled, noProgress);
+    Walked walked{walk.run(), {}};
+    walked.rows = everyRow(*index.db());
+    EXPECT_EQ(descriptorsInside(root), 0U) << helpers << " helpers";
+    return walked;
+}
+
 // Whether `body` holds in a child whose soft limit of descriptors is `descriptors`, given the
 // calls of a walk that may not raise it: in a child, so that the lowered limit stays there.
 bool holdsWithFewDescriptors(rlim_t descriptors,
@@ -163,9 +187,6 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
     makeTree(tree);
     testing::writeBackFiles(tree.path());
     const std::string root = std::filesystem::canonical(tree.path()).string();
-    const ScanClocks clocks;
-    const std::function<bool()> notCancelled;
-    const std::function<void(ScanProgress)> noProgress;
 
     for (const Case& c : cases) {
         const auto calls =
@@ -175,15 +196,9 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         std::vector<std::vector<std::string>> rows;
         std::vector<ScanSummary> summaries;
         for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
-            TemporaryFolder data;
-            StorageIndex index{AppPaths(data.path())};
-            const ScanWalk::Settings settings{c.backend, PrivateSizeMode::whenShared, calls, clocks,
-                                              helpers};
-            ScanWalk walk(index, request, settings, notCancelled, noProgress);
-            summaries.push_back(walk.run());
-            rows.push_back(everyRow(*index.db()));
-            // Helpers close folders for the walk; none may stay open once it returns.
-            EXPECT_EQ(descriptorsInside(root), 0U) << helpers << " helpers";
+            Walked walked = walkWith(request, calls, helpers, root, c.backend);
+            summaries.push_back(walked.summary);
+            rows.push_back(std::move(walked.rows));
         }
         const std::string label = std::string(rawValue(c.backend)) + " depth " +
                                   std::to_string(c.maxDepth) + (c.slowInner ? " slow" : "");
@@ -249,23 +264,15 @@ TEST(ScanReadAhead, SubtreesPastTheBoundsOfASealedOneWriteTheSameRows) {
     testing::writeBackFiles(tree.path());
     const std::string root = std::filesystem::canonical(tree.path()).string();
     const auto calls = std::make_shared<const platform::SystemCalls>(platform::SystemCalls::real());
-    const ScanClocks clocks;
-    const std::function<bool()> notCancelled;
-    const std::function<void(ScanProgress)> noProgress;
 
     for (const std::int64_t minIndexedFileSize : {std::int64_t{0}, std::int64_t{4096}}) {
         const ScanRequest request = requestFor({root}, minIndexedFileSize);
         std::vector<std::vector<std::string>> rows;
         std::vector<ScanSummary> summaries;
         for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
-            TemporaryFolder data;
-            StorageIndex index{AppPaths(data.path())};
-            const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared, calls,
-                                              clocks, helpers};
-            ScanWalk walk(index, request, settings, notCancelled, noProgress);
-            summaries.push_back(walk.run());
-            rows.push_back(everyRow(*index.db()));
-            EXPECT_EQ(descriptorsInside(root), 0U) << helpers << " helpers";
+            Walked walked = walkWith(request, calls, helpers, root);
+            summaries.push_back(walked.summary);
+            rows.push_back(std::move(walked.rows));
         }
         const std::string label = "rows from " + std::to_string(minIndexedFileSize) + " bytes";
         EXPECT_GT(rows[0].size(), 1000U) << label;
@@ -303,27 +310,113 @@ TEST(ScanReadAhead, AFolderOfMoreNamesThanAPartIsWalkedWhole) {
         }
     }
     const std::string root = std::filesystem::canonical(tree.path()).string();
-    const ScanClocks clocks;
-    const std::function<bool()> notCancelled;
-    const std::function<void(ScanProgress)> noProgress;
     const ScanRequest request = requestFor({root}, 0, {}, 256);
     std::vector<std::vector<std::string>> rows;
     for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
-        TemporaryFolder data;
-        StorageIndex index{AppPaths(data.path())};
-        const ScanWalk::Settings settings{ScanBackend::bulk, PrivateSizeMode::whenShared,
-                                          platform::SystemCalls::shared(), clocks, helpers};
-        ScanWalk walk(index, request, settings, notCancelled, noProgress);
-        const ScanSummary summary = walk.run();
+        Walked walked = walkWith(request, platform::SystemCalls::shared(), helpers, root);
+        const ScanSummary& summary = walked.summary;
         // The files, "big" and its three folders with a file each.
         EXPECT_EQ(summary.itemsScanned, static_cast<std::int64_t>(files + 1 + 3 * 2))
             << helpers << " helpers";
         EXPECT_EQ(summary.allocatedBytes, expectedBytes) << helpers << " helpers";
         EXPECT_TRUE(summary.deniedPaths.empty());
-        rows.push_back(everyRow(*index.db()));
+        rows.push_back(std::move(walked.rows));
     }
     EXPECT_EQ(rows[0].size(), files + 1 + 3 * 2 + 1);
     EXPECT_EQ(rows[0], rows[1]);
+}
+
+// A helper that meets more entries for the walk than it may file ahead stops between two
+// fills and parks what it filed; the walk reads the listing on from there. Every name is then
+// listed once, by two threads for such a folder, and the rows are those of a walk alone,
+// with the subfolders and the names of linked files on both sides of where the helper stopped.
+TEST(ScanReadAhead, AWideFolderAHelperBeganIsReadOnByTheWalkFromWhereItStopped) {
+    TemporaryFolder tree;
+    constexpr int wideFolders = 6;
+    constexpr int files = 3000;
+    // Half of them inside a folder of their own, which a helper reads ahead as a whole subtree;
+    // the last one without subfolders, so that none is listed before the helper stops.
+    const auto wideFolder = [](int w) {
+        return w % 2 == 0 ? "w" + std::to_string(w) : "p" + std::to_string(w) + "/w";
+    };
+    for (int w = 0; w < wideFolders; ++w) {
+        const std::string wide = wideFolder(w);
+        tree.makeFolder(wide);
+        for (int k = 0; k < files; ++k) {
+            const std::string name = wide + "/m" + std::to_string(k);
+            if (k % 400 == 3 && w + 1 < wideFolders) {
+                tree.makeFolder(name);
+                tree.writeFile(name + "/inside", 5000);
+            } else {
+                tree.writeFile(name, static_cast<std::size_t>(k % 9) * 700);
+            }
+        }
+    }
+    tree.writeFile("shared", 9000);
+    for (int w = 0; w < wideFolders; ++w) {
+        for (int k = 0; k < files; k += 250) {
+            std::filesystem::create_hard_link(tree / "shared",
+                                              tree / (wideFolder(w) + "/l" + std::to_string(k)));
+        }
+    }
+    testing::writeBackFiles(tree.path());
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+
+    // Fills of a few dozen names, each a little slow, so that the helpers start on the wide
+    // folders the walk hands over while it reads the first one itself, and stop after many fills.
+    std::mutex lock;
+    std::map<std::string, std::set<std::thread::id>> listers;
+    std::map<std::string, long> listed;
+    platform::SystemCalls calls = platform::SystemCalls::real();
+    calls.getdents64 = [&, real = calls.getdents64](int fd, void* buffer, size_t) -> ssize_t {
+        const std::string path = pathOfDescriptor(fd);
+        const std::filesystem::path folder(path);
+        const bool wide = folder.filename().string()[0] == 'w';
+        if (!wide) {
+            return real(fd, buffer, DirectoryReader::bufferSize);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const ssize_t filled = real(fd, buffer, 2048);
+        if (filled > 0) {
+            const std::lock_guard<std::mutex> held(lock);
+            listers[path].insert(std::this_thread::get_id());
+            listed[path] += filled;
+        }
+        return filled;
+    };
+    const auto table = std::make_shared<const platform::SystemCalls>(calls);
+
+    for (const std::int64_t minIndexedFileSize : {std::int64_t{0}, std::int64_t{4096}}) {
+        SCOPED_TRACE("rows from " + std::to_string(minIndexedFileSize) + " bytes");
+        const ScanRequest request = requestFor({root}, minIndexedFileSize);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<ScanSummary> summaries;
+        std::vector<std::map<std::string, long>> bytesListed;
+        std::size_t listedByTwo = 0;
+        for (const std::size_t helpers : {std::size_t{0}, std::size_t{4}}) {
+            listers.clear();
+            listed.clear();
+            Walked walked = walkWith(request, table, helpers, root);
+            summaries.push_back(walked.summary);
+            rows.push_back(std::move(walked.rows));
+            bytesListed.push_back(listed);
+            listedByTwo = static_cast<std::size_t>(
+                std::count_if(listers.begin(), listers.end(),
+                              [](const auto& folder) { return folder.second.size() >= 2; }));
+        }
+        EXPECT_EQ(bytesListed[0].size(), static_cast<std::size_t>(wideFolders));
+        EXPECT_EQ(bytesListed[0], bytesListed[1]) << "a wide folder was listed more than once";
+        if (minIndexedFileSize == 0) {
+            // More rows than a helper files ahead: the walk reads on every folder a helper began.
+            EXPECT_GE(listedByTwo, 1U);
+        }
+        EXPECT_GT(rows[0].size(), static_cast<std::size_t>(wideFolders * 15));
+        EXPECT_EQ(rows[0], rows[1]);
+        EXPECT_EQ(summaries[0].itemsScanned, summaries[1].itemsScanned);
+        EXPECT_EQ(summaries[0].rowsIndexed, summaries[1].rowsIndexed);
+        EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes);
+        EXPECT_TRUE(summaries[1].deniedPaths.empty());
+    }
 }
 
 TEST(ScanReadAhead, AFewDescriptorsLeftMarkNoFolderDeniedOrIncomplete) {

@@ -82,6 +82,7 @@ DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMod
 
 int DirectoryReader::read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart) {
     entries.clear();
+    stoppedBetweenFills_ = false;
     std::size_t parts = 0;
     if (backend_ == ScanBackend::stat) {
         return readWithStream(fd, entries, takePart, parts);
@@ -105,6 +106,13 @@ int DirectoryReader::read(int fd, std::vector<RawEntry>& entries, const PartTake
         return errno;
     }
     return readWithStream(fd, entries, takePart, parts);
+}
+
+int DirectoryReader::readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart) {
+    entries.clear();
+    stoppedBetweenFills_ = false;
+    std::size_t parts = 1; // the one the first read took
+    return readInBulk(fd, entries, takePart, parts);
 }
 
 namespace {
@@ -179,6 +187,7 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
             return refusal;
         }
         if (!handOverFullPart(entries, takePart, partSize_, parts)) {
+            stoppedBetweenFills_ = true;
             return ECANCELED;
         }
     }

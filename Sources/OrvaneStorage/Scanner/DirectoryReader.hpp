@@ -73,6 +73,14 @@ public:
     // taken is never read again, so after one the file system's refusal of the file flags,
     // which otherwise has the directory read again without them, ends the read instead.
     int read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart = {});
+    // Whether the last read or `readOn` was ended by its taker between two fills of the bulk
+    // method, every name listed before that taken: the listing can then be read on from the
+    // descriptor's position, by any reader.
+    bool stoppedBetweenFills() const { return stoppedBetweenFills_; }
+    // Reads on a listing that a read of this or another reader stopped between fills, from the
+    // descriptor's position, as that read would have gone on. What was taken before counts as a
+    // part taken, so the file system's refusal of the file flags ends it.
+    int readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart);
 
 private:
     // Both hand full parts to `takePart`, counting them in `parts`.
@@ -92,6 +100,7 @@ private:
     platform::DirectoryBatch batch_;
     platform::ExtentReader extents_;
     bool extendedSupported_ = true;
+    bool stoppedBetweenFills_ = false;
     std::size_t partSize_ = partSize;
     Share share_;
     // The records of the last fill, reused.

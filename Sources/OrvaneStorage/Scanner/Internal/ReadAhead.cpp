@@ -5,6 +5,7 @@
 #include "Platform/ThreadName.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <utility>
 
@@ -342,7 +343,8 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     try {
         std::optional<Folder> folder =
             readOne(slot.parent->get(), slot.name, reader, std::move(entries), std::move(later));
-        if (folder && follow && slot.seals && accounting_ != nullptr && !folder->entries.empty()) {
+        if (folder && follow && slot.seals && accounting_ != nullptr && !folder->entries.empty() &&
+            !folder->unfinished) {
             sealing = true;
             Folder sealed;
             sealed.status = folder->status;
@@ -452,8 +454,8 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(int parent, const std::strin
     }
     // Filed part by part as it is read, so that the walk takes the folder's totals and rows as
     // they are and goes through its subfolders only, and a wide folder's listing is never
-    // held whole; the subfolders go into the list to reuse. A folder of more names than the
-    // walk's parts is left to the walk, as without filing.
+    // held whole; the subfolders go into the list to reuse. Of a folder of more names than the
+    // walk's parts, or more entries left to it, the walk reads on what is not filed yet.
     std::vector<RawEntry>& read = reader.scratch;
     FiledListing& filed = folder.filed.emplace();
     filed.later = std::move(later);
@@ -476,7 +478,8 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(int parent, const std::strin
         filePart();
     }
     read.clear();
-    if (error != 0) {
+    folder.unfinished = error == ECANCELED && reader.reader.stoppedBetweenFills();
+    if (error != 0 && !folder.unfinished) {
         return std::nullopt;
     }
     // Sized to what they hold: a parked folder's room counts in the budget.

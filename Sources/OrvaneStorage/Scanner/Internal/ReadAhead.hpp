@@ -77,8 +77,9 @@ public:
     static constexpr std::size_t sealedRoom = 128;
     static constexpr std::size_t sealedDepth = 48;
     // A folder with more entries than this left to the walk (files that get rows, or have
-    // several links) is read by the walk itself, part by part: filed ahead, the entries of a
-    // few wide folders read side by side would wait whole, tens of MiB with a row per entry.
+    // several links) is parked as far as it was read and read on by the walk itself, part by
+    // part: filed ahead, the entries of a few wide folders read side by side would wait whole,
+    // tens of MiB with a row per entry.
     static constexpr std::size_t mostLeftToWalk = filedPart;
 
     // A folder's place in the walk; sorted, these are the order the walk enters folders.
@@ -106,6 +107,9 @@ public:
         std::optional<FiledListing> filed;
         // Whether the reader still asked for the file flags after this read.
         bool extended = true;
+        // Whether the listing goes on past what was filed: the walk reads the rest itself, from
+        // the descriptor's position, rather than all of it again.
+        bool unfinished = false;
         // Everything below the folder, when a helper walked it whole; the folder is then not
         // open, and its listing is in the subtree.
         std::unique_ptr<SealedSubtree> sealed;

@@ -61,6 +61,10 @@ std::unique_ptr<SealedSubtree> ReadAhead::seal(Reader& reader, const Order& orde
 
     while (!stop.stop_requested()) {
         OpenFolder& top = open.back();
+        // A folder the walk reads on is parked as far as it was read, past the bounds.
+        if (top.folder.unfinished) {
+            break;
+        }
         if (top.next == top.folder.entries.size()) {
             const struct stat status = top.folder.status;
             const SealedSubtreeBuilder::Finished finished = builder.leave(

@@ -321,6 +321,9 @@ bool ScanWalk::enterReadAhead(RawEntry& entry) {
         // freed by the helper that reads into the list next, in the heaps of the threads
         // that made them, rather than here.
         readAhead_->recycle(folder->filed->later);
+        if (folder->unfinished) {
+            readOn(frame);
+        }
     } else {
         entries_.swap(folder->entries);
         readAhead_->recycle(folder->entries);
@@ -460,7 +463,21 @@ void ScanWalk::readAndProcess(Frame& frame) {
     frame.children.forgetTaken();
 }
 
-void ScanWalk::process(Frame& frame, bool handOver) {
+void ScanWalk::readOn(Frame& frame) {
+    const std::size_t queued = frame.pending.size();
+    const DirectoryReader::PartTaker takePart = [&] {
+        process(frame, false);
+        return true;
+    };
+    if (reader_.readOn(frame.fd->get(), entries_, takePart) != 0) {
+        // What was filed stays, as a lower bound, as after any part taken.
+        frame.flags.insert(ItemFlags::incomplete);
+        return;
+    }
+    process(frame, true, queued);
+}
+
+void ScanWalk::process(Frame& frame, bool handOver, std::size_t queued) {
     filed_.clear();
     filed_.file(*accounting_, entries_);
     takeFiled(frame, filed_, entries_);
@@ -470,9 +487,9 @@ void ScanWalk::process(Frame& frame, bool handOver) {
     // The first folder entered is needed at once, before a helper could be ahead of the
     // walk; reading it here spares a hand-over and a wait.
     handOver_.clear();
-    bool first = true;
+    bool first = queued == 0;
     const auto level = static_cast<std::int64_t>(depth_) - 1;
-    for (std::size_t k = 0; k < frame.pending.size(); ++k) {
+    for (std::size_t k = queued; k < frame.pending.size(); ++k) {
         const RawEntry& entry = frame.pending[k];
         std::string path = childPathOf(frame, entry.name);
         if (entersDirectly(entry, path, level, rootDevice_) && !std::exchange(first, false)) {

@@ -133,9 +133,12 @@ private:
     // first walk of the root.
     const IndexedItem* takeIndexedChild(const std::string& name);
     void readAndProcess(Frame& frame);
+    // Reads on the listing of `frame` from where the helper that read the first part of it
+    // stopped; the subfolders it listed are queued already.
+    void readOn(Frame& frame);
     // Files `entries_` into `frame`; after the walk's own read, hands the subfolders it will
-    // enter to the helpers.
-    void process(Frame& frame, bool handOver);
+    // enter to the helpers, those from `queued` on when the rest are queued already.
+    void process(Frame& frame, bool handOver, std::size_t queued = 0);
     // Whether the walk enters this subdirectory of a folder at `parentLevel` rather than
     // marking it; the tests of visitSubdirectory that need no system call. Reads only what
     // stays unchanged during the walk, as helpers call it too.
