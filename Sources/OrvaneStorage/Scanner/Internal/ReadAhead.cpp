@@ -15,7 +15,8 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
                      const FolderAccounting* accounting)
     : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
-      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls())) {
+      unfreedSealed_(threads + 1),
+      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls()), threads) {
     if (accounting_ != nullptr) {
         walkReader_.reader.setPartSize(filedPart);
     }
@@ -38,11 +39,11 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
         // the table then grows once, while the walk lists its root, instead of doubling
         // several times over with every opener waiting for it.
         const std::size_t room = k == 0 ? kept + 2 * heldLimit_ + closingLimit_ : 0;
-        threads_.emplace_back([this, backend, privateMode, room](const std::stop_token& stop) {
+        threads_.emplace_back([this, backend, privateMode, room, k](const std::stop_token& stop) {
             if (room > 0) {
                 platform::makeRoomForDescriptors(room);
             }
-            work(stop, backend, privateMode);
+            work(stop, backend, privateMode, k);
         });
     }
 }
@@ -139,8 +140,8 @@ void ReadAhead::drop(Slots::iterator slot, std::vector<SlotNode>& dropped) {
     dropped.push_back(slots_.extract(slot));
 }
 
-void ReadAhead::dispose(std::unique_ptr<SealedSubtree> sealed) {
-    disposed_.push_back(std::move(sealed));
+void ReadAhead::dispose(Folder& folder) {
+    disposed_.emplace_back(folder.maker, std::move(folder.sealed));
 }
 
 void ReadAhead::recycle(std::vector<RawEntry>& entries) {
@@ -162,15 +163,20 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
         dropped_.clear();
     }
     const std::size_t heldBefore = held_;
-    for (std::unique_ptr<SealedSubtree>& sealed : disposed_) {
+    for (auto& [maker, sealed] : disposed_) {
         unfreedSealedRoom_ += sealed->room();
-        unfreedSealed_.push_back(std::move(sealed));
+        unfreedSealed_[maker].push_back(std::move(sealed));
     }
     disposed_.clear();
-    // While no helper reads, the walk frees them itself (disposed_ is its own): a bound
-    // however long the helpers wait.
+    // While their helpers do not read, the walk frees them itself (disposed_ is its own): a
+    // bound however long the helpers wait.
     if (unfreedSealedRoom_ > unfreedSealedHeld) {
-        disposed_.swap(unfreedSealed_);
+        for (std::vector<std::unique_ptr<SealedSubtree>>& made : unfreedSealed_) {
+            for (std::unique_ptr<SealedSubtree>& sealed : made) {
+                disposed_.emplace_back(0, std::move(sealed));
+            }
+            made.clear();
+        }
         unfreedSealedRoom_ = 0;
     }
     for (std::vector<RawEntry>& entries : returned_) {
@@ -248,10 +254,10 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
     finished.clear();
 }
 
-void ReadAhead::work(const std::stop_token& stop, ScanBackend backend,
-                     PrivateSizeMode privateMode) {
+void ReadAhead::work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
+                     std::size_t index) {
     platform::setCurrentThreadName("scan read-ahead");
-    Reader reader(DirectoryReader(backend, privateMode, fs_.sharedCalls()));
+    Reader reader(DirectoryReader(backend, privateMode, fs_.sharedCalls()), index);
     if (accounting_ != nullptr) {
         reader.reader.setPartSize(filedPart);
     }
@@ -324,8 +330,10 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     std::vector<SharedDescriptor> closing;
     closing.swap(closing_);
     reader.unfreed.swap(unfreed_);
-    reader.unfreedSealed.swap(unfreedSealed_);
-    unfreedSealedRoom_ = 0;
+    reader.unfreedSealed.swap(unfreedSealed_[reader.index]);
+    for (const std::unique_ptr<SealedSubtree>& sealed : reader.unfreedSealed) {
+        unfreedSealedRoom_ -= sealed->room();
+    }
     std::vector<RawEntry> entries = takeSpare();
     std::vector<RawEntry> later = accounting_ != nullptr ? takeSpare() : std::vector<RawEntry>();
     guard.unlock();
@@ -353,6 +361,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
                     seal(reader, order, slot, *folder, batch, *stop)) {
                 // Nothing of it is open any more: the walk takes it as it is.
                 sealed.sealed = std::move(whole);
+                sealed.maker = reader.index;
                 folder = std::move(sealed);
             }
         } else if (folder) {
@@ -438,6 +447,7 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(int parent, const std::strin
                                                     Reader& reader, std::vector<RawEntry> entries,
                                                     std::vector<RawEntry> later) const {
     Folder folder;
+    folder.maker = reader.index;
     folder.entries = std::move(entries);
     platform::FileDescriptor fd = fs_.openSubfolder(parent, name.c_str());
     if (!fd || fs_.calls().fstat(fd.get(), &folder.status) != 0) {

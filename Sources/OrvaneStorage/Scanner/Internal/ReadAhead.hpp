@@ -113,6 +113,10 @@ public:
         // Everything below the folder, when a helper walked it whole; the folder is then not
         // open, and its listing is in the subtree.
         std::unique_ptr<SealedSubtree> sealed;
+        // The reader that read it, which frees the subtree once the walk has taken it: a block
+        // freed on another thread takes the lock of its maker's heap, and the maker's own
+        // allocations wait for it meanwhile.
+        std::size_t maker = 0;
     };
 
     // One subfolder to read.
@@ -154,9 +158,10 @@ public:
     // the list still holds is freed by the helper that empties it, in the heaps of the threads
     // that read it.
     void recycle(std::vector<RawEntry>& entries);
-    // Takes a sealed subtree the walk has taken, for a helper to free: its rows were made on
-    // helpers, and freeing them here would wait for their heaps.
-    void dispose(std::unique_ptr<SealedSubtree> sealed);
+    // Takes the sealed subtree of a folder the walk has taken, for the helper that made it to
+    // free: its rows were made there, and freeing them on any other thread would wait for
+    // that helper's heap.
+    void dispose(Folder& folder);
 
     // Examines the large batches of names a reader lists beside the helpers, for the walk's own
     // reader; valid while this lives.
@@ -196,9 +201,12 @@ private:
     // A reader with the list it reads into before filing, one per thread that reads, and
     // the slots it frees for the walk.
     struct Reader {
-        explicit Reader(DirectoryReader directoryReader) : reader(std::move(directoryReader)) {}
+        Reader(DirectoryReader directoryReader, std::size_t number)
+            : reader(std::move(directoryReader)), index(number) {}
 
         DirectoryReader reader;
+        // Its place among the readers: the helpers' first, the walk's last.
+        std::size_t index;
         std::vector<RawEntry> scratch;
         std::vector<SlotNode> unfreed;
         std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed;
@@ -211,7 +219,8 @@ private:
     struct Examination;
     static constexpr std::size_t examinedSlice = 256;
 
-    void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode);
+    void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
+              std::size_t index);
     // Examines `records` as `reader` would, in slices that idle helpers share; called with the
     // lock free.
     int examineShared(DirectoryReader& reader, int fd,
@@ -308,13 +317,13 @@ private:
     std::vector<std::vector<RawEntry>> spare_;
     std::size_t spareRoom_ = 0;
     std::vector<std::vector<RawEntry>> returned_;
-    // Sealed subtrees the walk has taken, for the next helper to free; and those it took since
-    // it last took the lock (the walk's alone).
+    // Sealed subtrees the walk has taken, for the helper that made each to free, by its
+    // reader's index; and those it took since it last took the lock (the walk's alone).
     // Their room in all at most, in rows: about what one batch of staged rows holds.
     static constexpr std::size_t unfreedSealedHeld = 4096;
-    std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed_;
+    std::vector<std::vector<std::unique_ptr<SealedSubtree>>> unfreedSealed_;
     std::size_t unfreedSealedRoom_ = 0;
-    std::vector<std::unique_ptr<SealedSubtree>> disposed_;
+    std::vector<std::pair<std::size_t, std::unique_ptr<SealedSubtree>>> disposed_;
     // Batches with slices no one has taken yet, first come first; the readers that listed them
     // wait on `examined_` for the slices others took.
     std::vector<std::shared_ptr<Examination>> examinations_;

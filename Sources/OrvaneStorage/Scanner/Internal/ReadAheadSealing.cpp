@@ -141,6 +141,7 @@ std::unique_ptr<SealedSubtree> ReadAhead::seal(Reader& reader, const Order& orde
             slot.stage = Stage::parked;
             auto sealed = std::make_unique<Folder>();
             sealed->sealed = builder.part(here.finished[k]);
+            sealed->maker = reader.index;
             sealed->path = sealed->sealed->top().path;
             sealed->status = here.finishedStatus[k];
             sealed->extended = extended;

@@ -305,7 +305,7 @@ bool ScanWalk::enterReadAhead(RawEntry& entry) {
     }
     if (folder->sealed) {
         takeSealed(frames_[depth_ - 1], entry, *folder->sealed);
-        readAhead_->dispose(std::move(folder->sealed));
+        readAhead_->dispose(*folder);
         return true;
     }
     // The path the helper made and the listed name become the frame's, and then its row's:
