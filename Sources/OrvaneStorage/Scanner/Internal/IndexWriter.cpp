@@ -157,8 +157,7 @@ void IndexWriter::work(const std::stop_token& stop) {
         if (failure) {
             error_ = failure;
             jobs_.clear(); // nothing after a failed job may reach the index
-        } else if (!job.root && job.gone.empty() && job.links.empty() &&
-                   spare_.size() < sparesKept) {
+        } else if (!job.root && job.gone.empty() && job.links.empty() && spare_.size() < capacity) {
             spare_.push_back(std::move(job.rows));
         }
         changed_.notify_all();

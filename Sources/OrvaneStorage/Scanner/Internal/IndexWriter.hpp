@@ -88,10 +88,6 @@ private:
     // What the jobs run last committed waits for the checkpoint that ends the build of the
     // indexes a first commit left.
     bool leftForIndexes_ = false;
-    // Batches written, for the walk to fill again: as many as may be queued and written at
-    // once, so that a writer faster than the walk keeps every batch it was handed instead of
-    // freeing one each time, in the walk's heap, while the walk makes another.
-    static constexpr std::size_t sparesKept = capacity + 1;
     std::vector<RowBatch> spare_;
     // Made by the thread for its first job, ended by drain().
     std::optional<WalCheckpointer> checkpointer_;
