@@ -23,19 +23,19 @@
 # --work puts the temporary folder (tree and indexes) there instead of in TMPDIR: the
 # generator's trees belong outside /tmp. After each round the goals of the scan stand beside
 # their peers with the load average: the scan's bound, eight threads that only list and
-# examine plus the index's tail on the same rows (what the scan does after its last row
-# until it returns, `bench_scan_tree tail`), and ours over it (at most 1.2, both row modes); gdu's wall time
-# over ours (at least 1.25), and the same with both held to eight processors; our processor
-# seconds over those of the eight threads (at most 1.4 with 1 MiB rows, 2.5 with a row per
-# entry); after the rescans, the peak memory of the first scan and the most and last over the
+# examine plus the index's tail on the same rows and names of linked files (what the scan
+# does after its last row until it returns, `bench_scan_tree tail`), and ours over it (at
+# most 1.2, both row modes); gdu's wall time over ours (at least 1.25), and the same with
+# both held to eight processors; our processor seconds over those of the eight threads (at
+# most 1.4 with 1 MiB rows, 2.5 with a row per entry); after the rescans, the peak memory of the first scan and the most and last over the
 # rescans (at most 48 MiB, flat), and the bytes an unchanged rescan wrote.
 #
 # Our scan's goals stand twice, since the scan returns before its process ends: it commits the
 # rows, then builds the secondary indexes (by parent, kind and name) in the background, and
 # the process waits for them when it closes the index. The time until the rows are committed
 # and current (what the application waits for; `seconds` of `bench_scan_tree scan`) meets the
-# floor plus the tail of the rows alone (`tail_seconds`); the whole process, with its
-# indexes, meets the floor plus the tail with the indexes built (`indexes_done_seconds`).
+# floor plus the tail of the rows and names alone (`tail_seconds`); the whole process, with
+# its indexes, meets the floor plus the tail with the indexes built (`indexes_done_seconds`).
 #
 # --cpus runs everything (the tools, the tails, the spinning load, the rescans) on the
 # processors given, as taskset takes them (7-14, or 0,2,4-6): figures that hold while other

@@ -23,9 +23,10 @@
 // `floor` only lists and examines every entry, on `threads` threads that take folders from
 // one shared stack: what the machine can do at best, the reference line for the scan.
 // `tail` scans the folder once, then, `repeats` times, puts the same rows into the staging
-// table of a fresh index and times only what a scan's end costs after its last row: the
-// commit with its path index (and, when it leaves no index waiting, the checkpoint that
-// copies it out of the log; otherwise that checkpoint follows the indexes, after the scan
+// table of a fresh index, and the names of linked files as the walk hands them over, and
+// times only what a scan's end costs after its last row: the commit with its path index and
+// the rest of those names (and, when it leaves no index waiting, the checkpoint that copies
+// it out of the log; otherwise that checkpoint follows the indexes, after the scan
 // returned). The floor and that tail together bound the scan.
 
 #include "OrvaneCore/Application/AppPaths.hpp"
@@ -35,6 +36,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/HeapRelease.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -49,6 +51,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +59,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -375,12 +379,23 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
         .kind = orvane::ScanKind::custom, .roots = {folder}, .minIndexedFileSize = minSize};
     orvane::IndexedItem root;
     std::optional<orvane::ScanRootRecord> record;
+    // The names of linked files the scan's commit writes beside the rows. The walk hands them
+    // to the index as it meets them, in batches, and the commit takes the rest; in inode order
+    // here, which like the walk's is not the path order the commit writes them in.
+    std::vector<orvane::HardLinkName> links;
     {
         auto index = std::make_shared<orvane::StorageIndex>(scannedPaths);
         orvane::StorageScanner(index, orvane::ScanBackend::bulk).scanSync(request);
         root = index->item(folder).value();
         record = index->roots().at(0);
+        links = index->hardLinkNames(folder);
+        std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.dev, a.inode, a.path) < std::tie(b.dev, b.inode, b.path);
+        });
     }
+    // As many as the walk holds before it hands them over.
+    constexpr std::size_t handedAtOnce = 4000;
+    const std::size_t handedOver = links.size() - links.size() % handedAtOnce;
     for (int run = 0; run < repeats; ++run) {
         const std::string data = temporaryFolder();
         double rowsSeconds = 0;
@@ -395,6 +410,9 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
                            " FROM scanned.items WHERE id != ?",
                        {root.id});
             db.execute("DETACH DATABASE scanned");
+            for (std::size_t first = 0; first < handedOver; first += handedAtOnce) {
+                index.stageHardLinks(std::span(links).subspan(first, handedAtOnce));
+            }
             db.checkpoint(); // as the walk's checkpointer leaves the staged rows
             const std::lock_guard<orvane::ScanGate> gate(index.scanGate());
             const auto began = std::chrono::steady_clock::now();
@@ -402,7 +420,8 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
                 // As the scan's writer commits and checkpoints: what the commit wrote is left
                 // for the checkpoint after the indexes it leaves waiting.
                 orvane::WalCheckpointer checkpointer(index);
-                index.commitStaging(root, record, {}, orvane::SecondaryIndexes::afterTheRows);
+                index.commitStaging(root, record, std::span(links).subspan(handedOver),
+                                    orvane::SecondaryIndexes::afterTheRows);
                 if (index.deferredIndexesWaiting()) {
                     checkpointer.leaveTheRestToTheNextCheckpoint();
                 }
