@@ -40,22 +40,35 @@ std::optional<std::int64_t> integerIn(const SQLValue& value) {
 } // namespace
 
 void StagedLinkNames::add(std::span<const HardLinkName> names) {
+    if (names.empty()) {
+        return;
+    }
+    if (!anyRecorded_) {
+        // Names enter the table only at the commits and one-folder rescans of the holder of
+        // the scan gate, who alone adds names here and forgets them at its commit: a table
+        // found empty stays empty until then, and a first scan looks nothing up per name.
+        anyRecorded_ =
+            RowDecoding::integerOr(
+                db_.scalar("SELECT COUNT(*) FROM (SELECT 1 FROM hard_links LIMIT 1)"), 0) != 0;
+    }
     for (const HardLinkName& name : names) {
         added_ = true;
         std::optional<std::int64_t> recordedRow;
         bool same = false;
-        db_.forEachRow(recordedSQL, {name.path}, [&](const Row& row) {
-            recordedRow = RowDecoding::integerOr(row["row_id"], 0);
-            const HardLinkName recorded{
-                name.path,
-                RowDecoding::integerOr(row["dev"], 0),
-                static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
-                RowDecoding::integerOr(row["counted"], 0) != 0,
-                RowDecoding::integerOr(row["allocated"], 0),
-                integerIn(row["private"]),
-                integerIn(row["logical"])};
-            same = recorded == name;
-        });
+        if (*anyRecorded_) {
+            db_.forEachRow(recordedSQL, {name.path}, [&](const Row& row) {
+                recordedRow = RowDecoding::integerOr(row["row_id"], 0);
+                const HardLinkName recorded{
+                    name.path,
+                    RowDecoding::integerOr(row["dev"], 0),
+                    static_cast<std::uint64_t>(RowDecoding::integerOr(row["inode"], 0)),
+                    RowDecoding::integerOr(row["counted"], 0) != 0,
+                    RowDecoding::integerOr(row["allocated"], 0),
+                    integerIn(row["private"]),
+                    integerIn(row["logical"])};
+                same = recorded == name;
+            });
+        }
         if (recordedRow) {
             met_.push_back(*recordedRow);
         }
@@ -136,6 +149,7 @@ void StagedLinkNames::forget() noexcept {
     met_ = {};
     added_ = false;
     written_ = false;
+    anyRecorded_.reset();
 }
 
 } // namespace orvane

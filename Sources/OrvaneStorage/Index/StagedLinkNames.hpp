@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Index/HardLinkName.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,8 @@ private:
     bool added_ = false;
     // Whether the table of names to write may hold rows.
     bool written_ = false;
+    // Whether `hard_links` held any name when names were first added since the last forget.
+    std::optional<bool> anyRecorded_;
 };
 
 } // namespace orvane
