@@ -27,8 +27,9 @@
 # does after its last row until it returns, `bench_scan_tree tail`), and ours over it (at
 # most 1.2, both row modes); gdu's wall time over ours (at least 1.25), and the same with
 # both held to eight processors; our processor seconds over those of the eight threads (at
-# most 1.4 with 1 MiB rows, 2.5 with a row per entry); after the rescans, the peak memory of the first scan and the most and last over the
-# rescans (at most 48 MiB, flat), and the bytes an unchanged rescan wrote.
+# most 1.4 with 1 MiB rows, 2.5 with a row per entry); after the rescans, the peak memory
+# of the first scan and the most and last over the rescans (at most 48 MiB, flat), and the
+# bytes an unchanged rescan wrote.
 #
 # Our scan's goals stand twice, since the scan returns before its process ends: it commits the
 # rows, then builds the secondary indexes (by parent, kind and name) in the background, and

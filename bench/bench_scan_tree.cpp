@@ -403,6 +403,8 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
         const auto start = [&] {
             orvane::StorageIndex index{orvane::AppPaths(data)};
             orvane::Database& db = *index.db();
+            // Held from the first staged row, as the walk holds it.
+            const std::lock_guard<orvane::ScanGate> gate(index.scanGate());
             const std::string columns = "id, parent, path, name, kind, logical, allocated, "
                                         "private, files, dev, inode, nlink, mtime, flags, scanned";
             db.execute("ATTACH DATABASE ? AS scanned", {scannedPaths.storageIndex().string()});
@@ -414,7 +416,6 @@ int indexTail(const std::string& folder, std::int64_t minSize, int repeats) {
                 index.stageHardLinks(std::span(links).subspan(first, handedAtOnce));
             }
             db.checkpoint(); // as the walk's checkpointer leaves the staged rows
-            const std::lock_guard<orvane::ScanGate> gate(index.scanGate());
             const auto began = std::chrono::steady_clock::now();
             {
                 // As the scan's writer commits and checkpoints: what the commit wrote is left
