@@ -46,6 +46,26 @@ void hideStatxAttributes(platform::SystemCalls& calls) {
     };
 }
 
+// Counts away the regular files of one link, as a walk does the files too small for a row,
+// keeping their names; forgets them when told to start again.
+class NameTally final : public DirectoryReader::Tally {
+public:
+    bool countedAway(const RawEntry& entry) override {
+        if (entry.error != 0 || entry.vtype != RawEntry::typeRegular || entry.nlink != 1) {
+            return false;
+        }
+        counted.push_back(entry.name);
+        return true;
+    }
+    void restart() override {
+        counted.clear();
+        ++restarts;
+    }
+
+    std::vector<std::string> counted;
+    int restarts = 0;
+};
+
 std::vector<std::string> namesOf(const std::vector<RawEntry>& entries) {
     std::vector<std::string> names;
     for (const RawEntry& entry : entries) {
@@ -341,6 +361,64 @@ TEST(DirectoryReader, RefusedListingFallsBackToTheStream) {
     EXPECT_EQ(entries, expected);
 }
 
+// A tally gets every name it counts away exactly once, whichever way the directory is read:
+// what it counted of a listing read again from its start (the file flags refused, or the bulk
+// listing itself) is forgotten first. The entries left are the others, in their order.
+TEST(DirectoryReader, ATallyCountsAwayEachNameOnceHoweverTheDirectoryIsRead) {
+    const SampleTree tree;
+    DirectoryReader stat(ScanBackend::stat, PrivateSizeMode::whenShared);
+    std::vector<RawEntry> all;
+    ASSERT_EQ(stat.read(openFolder(tree.folder.string()).get(), all), 0);
+    std::vector<std::string> kept;
+    std::vector<std::string> away;
+    for (const RawEntry& entry : all) {
+        (entry.vtype == RawEntry::typeRegular && entry.nlink == 1 ? away : kept)
+            .push_back(entry.name);
+    }
+    ASSERT_GE(away.size(), 3U);
+
+    const struct {
+        const char* label;
+        ScanBackend backend;
+        bool refuseFlags;
+        bool refuseListing;
+        int restarts;
+    } cases[] = {
+        {"bulk", ScanBackend::bulk, false, false, 0},
+        {"flags refused", ScanBackend::bulk, true, false, 1},
+        {"listing refused", ScanBackend::bulk, false, true, 2},
+        {"stream", ScanBackend::stat, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        if (c.refuseFlags) {
+            hideStatxAttributes(calls);
+            calls.getInodeFlags = [](int, int*) {
+                errno = ENOTSUP;
+                return -1;
+            };
+        }
+        if (c.refuseListing) {
+            calls.getdents64 = [](int, void*, size_t) -> ssize_t {
+                errno = EINVAL;
+                return -1;
+            };
+        }
+        DirectoryReader reader(c.backend, PrivateSizeMode::whenShared, calls);
+        NameTally tally;
+        std::vector<RawEntry> entries;
+        ASSERT_EQ(reader.read(openFolder(tree.folder.string()).get(), entries, {}, &tally), 0)
+            << c.label;
+        EXPECT_EQ(namesOf(entries), kept) << c.label;
+        std::vector<std::string> counted = tally.counted;
+        std::sort(counted.begin(), counted.end());
+        std::vector<std::string> expected = away;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(counted, expected) << c.label;
+        EXPECT_EQ(tally.restarts, c.restarts) << c.label;
+    }
+}
+
 TEST(DirectoryReader, OtherFailuresAreReturnedUnchanged) {
     const SampleTree tree;
     {
@@ -452,6 +530,49 @@ TEST(DirectoryReader, ReadsAHundredThousandNamesOverSeveralListingsWholeOrInPart
 
         const DirectoryReader::PartTaker decline = [] { return false; };
         EXPECT_EQ(partReader.read(openFolder(folder.string()).get(), part, decline), ECANCELED);
+    }
+
+    // The names a tally counts away count towards a part as if they had entries: parts come as
+    // often, each with only the names left, and none is lost or given twice.
+    for (const ScanBackend backend : {ScanBackend::bulk, ScanBackend::stat}) {
+        struct EveryOther final : DirectoryReader::Tally {
+            bool countedAway(const RawEntry& entry) override {
+                if (entry.name.back() % 2 != 0) {
+                    return false;
+                }
+                names.push_back(entry.name);
+                return true;
+            }
+            void restart() override { ADD_FAILURE() << "read again"; }
+            std::vector<std::string> names;
+        } tally;
+        DirectoryReader partReader(backend, PrivateSizeMode::whenShared);
+        std::vector<RawEntry> part;
+        std::vector<std::string> kept;
+        std::size_t parts = 0;
+        const DirectoryReader::PartTaker take = [&] {
+            EXPECT_LT(part.size(), DirectoryReader::partSize);
+            for (const RawEntry& entry : part) {
+                kept.push_back(entry.name);
+            }
+            ++parts;
+            return true;
+        };
+        ASSERT_EQ(partReader.read(openFolder(folder.string()).get(), part, take, &tally), 0);
+        for (const RawEntry& entry : part) {
+            kept.push_back(entry.name);
+        }
+        EXPECT_EQ(parts, static_cast<std::size_t>(count) / DirectoryReader::partSize)
+            << rawValue(backend);
+        std::vector<std::string> odd;
+        for (const std::string& name : namesOf(entries)) {
+            if (name.back() % 2 != 0) {
+                odd.push_back(name);
+            }
+        }
+        EXPECT_EQ(kept, odd) << rawValue(backend);
+        EXPECT_EQ(tally.names.size() + kept.size(), static_cast<std::size_t>(count))
+            << rawValue(backend);
     }
 }
 

@@ -80,53 +80,80 @@ DirectoryReader::DirectoryReader(ScanBackend backend, PrivateSizeMode privateMod
     : DirectoryReader(backend, privateMode,
                       std::make_shared<const platform::SystemCalls>(std::move(calls))) {}
 
-int DirectoryReader::read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart) {
+int DirectoryReader::read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+                          Tally* tally) {
     entries.clear();
     stoppedBetweenFills_ = false;
     std::size_t parts = 0;
     if (backend_ == ScanBackend::stat) {
-        return readWithStream(fd, entries, takePart, parts);
+        return readWithStream(fd, entries, takePart, parts, tally);
     }
-    const int result = readInBulk(fd, entries, takePart, parts);
+    const int result = readInBulk(fd, entries, takePart, parts, tally);
     if (!isFallbackError(result) || parts > 0) {
         return result;
     }
-    entries.clear();
+    // Nothing was handed over: what was counted of the first listing is forgotten with it.
+    const auto startAgain = [&] {
+        entries.clear();
+        if (tally != nullptr) {
+            tally->restart();
+        }
+    };
+    startAgain();
     if (extendedSupported_) {
         extendedSupported_ = false;
         if (rewind(fd)) {
-            const int again = readInBulk(fd, entries, takePart, parts);
+            const int again = readInBulk(fd, entries, takePart, parts, tally);
             if (again == 0 || parts > 0) {
                 return again; // parts taken are never read again
             }
         }
-        entries.clear();
+        startAgain();
     }
     if (!rewind(fd)) {
         return errno;
     }
-    return readWithStream(fd, entries, takePart, parts);
+    return readWithStream(fd, entries, takePart, parts, tally);
 }
 
-int DirectoryReader::readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart) {
+int DirectoryReader::readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+                            Tally* tally) {
     entries.clear();
     stoppedBetweenFills_ = false;
     std::size_t parts = 1; // the one the first read took
-    return readInBulk(fd, entries, takePart, parts);
+    return readInBulk(fd, entries, takePart, parts, tally);
 }
 
 namespace {
 
-// Hands `entries` to the taker once they make a part; false when the taker ends the read.
-bool handOverFullPart(std::vector<RawEntry>& entries, const DirectoryReader::PartTaker& takePart,
-                      std::size_t partSize, std::size_t& parts) {
-    if (!takePart || entries.size() < partSize) {
+// Hands `entries` to the taker once the names `listed` since the last part, those a tally
+// counted away included, make a part; false when the taker ends the read.
+bool handOverFullPart(std::vector<RawEntry>& entries, std::size_t& listed,
+                      const DirectoryReader::PartTaker& takePart, std::size_t partSize,
+                      std::size_t& parts) {
+    if (!takePart || listed < partSize) {
         return true;
     }
     const bool goOn = takePart();
     entries.clear();
+    listed = 0;
     ++parts;
     return goOn;
+}
+
+// Leaves out of `entries`, from `first` on, those `tally` counts away.
+void countAway(std::vector<RawEntry>& entries, std::size_t first, DirectoryReader::Tally& tally) {
+    std::size_t kept = first;
+    for (std::size_t k = first; k < entries.size(); ++k) {
+        if (tally.countedAway(entries[k])) {
+            continue;
+        }
+        if (kept != k) {
+            entries[kept] = std::move(entries[k]);
+        }
+        ++kept;
+    }
+    entries.resize(kept);
 }
 
 } // namespace
@@ -164,8 +191,9 @@ bool DirectoryReader::rewind(int fd) const {
 }
 
 int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
-                                std::size_t& parts) {
+                                std::size_t& parts, Tally* tally) {
     const bool extended = extendedSupported_ && privateMode_ != PrivateSizeMode::never;
+    std::size_t listed = entries.size();
     for (;;) {
         const long filled = batch_.fill(calls_, fd);
         if (filled < 0) {
@@ -180,13 +208,22 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
                 records_.push_back(record);
             }
         });
-        const int refusal = share_ && records_.size() >= sharedFrom
-                                ? share_(*this, fd, records_, extended, entries)
-                                : examine(fd, records_, extended, entries);
+        int refusal = 0;
+        if (share_ && records_.size() >= sharedFrom) {
+            // Examined in slices on other threads, each into its own list: counted away here.
+            const std::size_t first = entries.size();
+            refusal = share_(*this, fd, records_, extended, entries);
+            if (tally != nullptr) {
+                countAway(entries, first, *tally);
+            }
+        } else {
+            refusal = examine(fd, records_, extended, entries, tally);
+        }
         if (refusal != 0) {
             return refusal;
         }
-        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
+        listed += records_.size();
+        if (!handOverFullPart(entries, listed, takePart, partSize_, parts)) {
             stoppedBetweenFills_ = true;
             return ECANCELED;
         }
@@ -194,7 +231,7 @@ int DirectoryReader::readInBulk(int fd, std::vector<RawEntry>& entries, const Pa
 }
 
 int DirectoryReader::examine(int fd, std::span<const platform::DirectoryRecord> records,
-                             bool extended, std::vector<RawEntry>& entries) {
+                             bool extended, std::vector<RawEntry>& entries, Tally* tally) {
     // Whether this directory's volume can share blocks between files; asked once per batch
     // and remembered per device, since a walk meets few devices and many directories.
     std::optional<bool> volumeShares;
@@ -217,15 +254,24 @@ int DirectoryReader::examine(int fd, std::span<const platform::DirectoryRecord> 
         return *volumeShares;
     };
 
+    // One entry for every name: one counted away leaves its name's room for the next.
+    RawEntry entry;
+    const auto keep = [&] {
+        if (tally == nullptr || !tally->countedAway(entry)) {
+            entries.push_back(std::move(entry));
+        }
+    };
     for (const platform::DirectoryRecord& record : records) {
-        RawEntry entry;
-        entry.name = std::string(record.name);
+        std::string name = std::move(entry.name);
+        entry = RawEntry();
+        entry.name = std::move(name);
+        entry.name.assign(record.name);
         entry.inode = record.inode;
         platform::FileAttributes attributes;
         const int error = platform::examineAt(calls_, fd, entry.name.c_str(), attributes);
         if (error != 0) {
             entry.error = error;
-            entries.push_back(std::move(entry));
+            keep();
             continue;
         }
         entry.vtype = typeNumber(attributes.type);
@@ -275,18 +321,26 @@ int DirectoryReader::examine(int fd, std::span<const platform::DirectoryRecord> 
                 entry.extFlags = ext;
             }
         }
-        entries.push_back(std::move(entry));
+        keep();
     }
     return 0;
 }
 
 int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
-                                    const PartTaker& takePart, std::size_t& parts) const {
+                                    const PartTaker& takePart, std::size_t& parts,
+                                    Tally* tally) const {
     const platform::TableDirectoryStream stream(calls_, calls_.dup(fd));
     if (!stream) {
         return errno;
     }
     calls_.rewinddir(stream.get());
+    std::size_t listed = 0;
+    const auto keep = [&](RawEntry& entry) {
+        ++listed;
+        if (tally == nullptr || !tally->countedAway(entry)) {
+            entries.push_back(std::move(entry));
+        }
+    };
     for (;;) {
         errno = 0;
         const struct dirent* record = calls_.readdir(stream.get());
@@ -303,7 +357,7 @@ int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
         if (calls_.fstatat(fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             entry.error = errno;
             entry.inode = record->d_ino;
-            entries.push_back(std::move(entry));
+            keep(entry);
             continue;
         }
         const platform::FileAttributes attributes = platform::attributesFromStat(status);
@@ -331,8 +385,8 @@ int DirectoryReader::readWithStream(int fd, std::vector<RawEntry>& entries,
             entry.allocated = attributes.allocated;
         }
         entry.mtime = attributes.modifiedSeconds;
-        entries.push_back(std::move(entry));
-        if (!handOverFullPart(entries, takePart, partSize_, parts)) {
+        keep(entry);
+        if (!handOverFullPart(entries, listed, takePart, partSize_, parts)) {
             return ECANCELED;
         }
     }

@@ -44,6 +44,17 @@ public:
     // Takes the part of a listing that `entries` holds, which the reader then empties;
     // returning false ends the read with ECANCELED.
     using PartTaker = std::function<bool()>;
+    // Counts the names examined that its owner keeps no entry for, as they are examined: most
+    // names of a walk only add to their folder's totals, and the reader then makes no entry
+    // for them, their names' room reused for the next.
+    class Tally {
+    public:
+        virtual ~Tally() = default;
+        // Counts `entry` when its owner needs no entry for it, and says whether it did.
+        virtual bool countedAway(const RawEntry& entry) = 0;
+        // Forgets everything counted: the reader lists the directory again from its start.
+        virtual void restart() = 0;
+    };
     // Parts of fewer names, for a reader whose taker files each part as it comes and so
     // never holds a wide folder's listing whole; `partSize` unless set.
     void setPartSize(std::size_t names) { partSize_ = names; }
@@ -53,8 +64,9 @@ public:
     // whether to ask for the file flags. Returns 0, or the error with which the file system
     // refused the flags, after which the rest is not examined. Any reader may examine for
     // another: what it remembers (which volumes share blocks) holds for every reader.
+    // With `tally`, the names it counts away get no entry.
     int examine(int fd, std::span<const platform::DirectoryRecord> records, bool extended,
-                std::vector<RawEntry>& entries);
+                std::vector<RawEntry>& entries, Tally* tally = nullptr);
     // Examines a batch of names in place of the reader that listed them, as `examine` does,
     // on other threads too; handed only batches of at least `sharedFrom` names.
     using Share = std::function<int(DirectoryReader& reader, int fd,
@@ -72,7 +84,10 @@ public:
     // `partSize` names or more they go to it first, and what is left comes back: a part
     // taken is never read again, so after one the file system's refusal of the file flags,
     // which otherwise has the directory read again without them, ends the read instead.
-    int read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart = {});
+    // With `tally`, the names it counts away get no entry, but count towards a part as if
+    // they had one; it restarts whenever the directory is read again from its start.
+    int read(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart = {},
+             Tally* tally = nullptr);
     // Whether the last read or `readOn` was ended by its taker between two fills of the bulk
     // method, every name listed before that taken: the listing can then be read on from the
     // descriptor's position, by any reader.
@@ -80,14 +95,15 @@ public:
     // Reads on a listing that a read of this or another reader stopped between fills, from the
     // descriptor's position, as that read would have gone on. What was taken before counts as a
     // part taken, so the file system's refusal of the file flags ends it.
-    int readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart);
+    int readOn(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
+               Tally* tally = nullptr);
 
 private:
     // Both hand full parts to `takePart`, counting them in `parts`.
     int readInBulk(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
-                   std::size_t& parts);
+                   std::size_t& parts, Tally* tally);
     int readWithStream(int fd, std::vector<RawEntry>& entries, const PartTaker& takePart,
-                       std::size_t& parts) const;
+                       std::size_t& parts, Tally* tally) const;
     bool rewind(int fd) const;
     // The private size of a regular file on a volume that may share blocks, from its
     // extent map; left absent when the map cannot be read or is too long to read whole.

@@ -36,4 +36,19 @@ void FiledListing::file(const FolderAccounting& accounting, std::vector<RawEntry
     entries.resize(kept);
 }
 
+bool FiledListing::Tally::countedAway(const RawEntry& entry) {
+    if (entry.error != 0 || entry.vtype == RawEntry::typeDirectory ||
+        FolderAccounting::countsInWalkOrder(entry) || accounting_.getsRow(entry)) {
+        return false;
+    }
+    ++filed_.items;
+    accounting_.countUnordered(filed_.totals, entry);
+    return true;
+}
+
+void FiledListing::Tally::restart() {
+    filed_.totals = totalsBefore_;
+    filed_.items = itemsBefore_;
+}
+
 } // namespace orvane

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Model/FolderTotals.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ItemFlags.hpp"
+#include "OrvaneStorage/Scanner/DirectoryReader.hpp"
 #include "OrvaneStorage/Scanner/Internal/FolderAccounting.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
@@ -42,6 +43,27 @@ struct FiledListing {
     // in reader order. Any thread may call it: it reads only what `accounting` keeps fixed
     // for the whole walk.
     void file(const FolderAccounting& accounting, std::vector<RawEntry>& entries);
+
+    // Files, as a reader examines them, the names `file` would only count: files that get no
+    // row and count where they are listed, most of a walk's names. The reader then makes no
+    // entry for them; `file` files the rest as before.
+    class Tally final : public DirectoryReader::Tally {
+    public:
+        Tally(const FolderAccounting& accounting, FiledListing& filed)
+            : accounting_(accounting), filed_(filed), totalsBefore_(filed.totals),
+              itemsBefore_(filed.items) {}
+
+        bool countedAway(const RawEntry& entry) override;
+        // Back to what was filed when the read began: a reader starts again only before it
+        // has handed over any part.
+        void restart() override;
+
+    private:
+        const FolderAccounting& accounting_;
+        FiledListing& filed_;
+        FolderTotals totalsBefore_;
+        std::int64_t itemsBefore_;
+    };
 };
 
 } // namespace orvane

@@ -5,8 +5,6 @@
 #include "OrvaneStorage/Scanner/Internal/EntryKind.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 
-#include <algorithm>
-
 namespace orvane {
 
 namespace {
@@ -118,7 +116,7 @@ bool FolderAccounting::count(FolderTotals& totals, const RawEntry& entry,
         // Any object without a private size makes the folder's figure unknown.
         totals.privateKnown = false;
     }
-    return std::max(entry.logical, entry.allocated) >= minIndexedFileSize_;
+    return getsRow(entry);
 }
 
 IndexedItem FolderAccounting::fileRow(const Folder& folder, const RawEntry& entry, ItemFlags flags,

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Model/ItemFlags.hpp"
 #include "OrvaneStorage/Scanner/RawEntry.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ public:
     // into `totals` and says whether it gets a row, then makes that row. Neither reads
     // anything that changes during a walk, so any thread may call them.
     bool countUnordered(FolderTotals& totals, const RawEntry& entry) const;
+    // Whether a file that does not count in the walk's order is large enough for a row.
+    bool getsRow(const RawEntry& entry) const {
+        return std::max(entry.logical, entry.allocated) >= minIndexedFileSize_;
+    }
     IndexedItem unorderedRow(const Folder& folder, const RawEntry& entry) const;
     // addEntry for a file with several links, on any thread, leaving out the blocks: those
     // count, or not, once the walk meets the name in its order (`blocksOf` then adds them).

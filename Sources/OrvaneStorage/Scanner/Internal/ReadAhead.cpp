@@ -482,7 +482,8 @@ std::optional<ReadAhead::Folder> ReadAhead::readOne(int parent, const std::strin
         return filed.items < static_cast<std::int64_t>(DirectoryReader::partSize) &&
                filed.later.size() <= mostLeftToWalk;
     };
-    const int error = reader.reader.read(folder.fd->get(), read, takePart);
+    FiledListing::Tally tally(*accounting_, filed);
+    const int error = reader.reader.read(folder.fd->get(), read, takePart, &tally);
     folder.extended = reader.reader.extendedSupported();
     if (error == 0) {
         filePart();

@@ -440,12 +440,18 @@ void ScanWalk::readAndProcess(Frame& frame) {
         partsTaken = true;
         return true;
     };
-    int error = reader_.read(frame.fd->get(), entries_, takePart);
+    filed_.clear();
+    FiledListing::Tally tally(*accounting_, filed_);
+    int error = reader_.read(frame.fd->get(), entries_, takePart, &tally);
     if (platform::meansNoDescriptors(error) && readAhead_ && !partsTaken) {
         stopReadAhead(); // as for an open: the helpers give back what they hold
         if (fs_.calls().lseek(frame.fd->get(), 0, SEEK_SET) == 0) {
-            error = reader_.read(frame.fd->get(), entries_, takePart);
+            tally.restart();
+            error = reader_.read(frame.fd->get(), entries_, takePart, &tally);
         }
+    }
+    if (error != 0) {
+        filed_.clear(); // counted of a part never taken, like the entries of it
     }
     if (platform::meansNoDescriptors(error) || (error != 0 && partsTaken)) {
         // What was filed stays, as a lower bound.
@@ -469,7 +475,10 @@ void ScanWalk::readOn(Frame& frame) {
         process(frame, false);
         return true;
     };
-    if (reader_.readOn(frame.fd->get(), entries_, takePart) != 0) {
+    filed_.clear();
+    FiledListing::Tally tally(*accounting_, filed_);
+    if (reader_.readOn(frame.fd->get(), entries_, takePart, &tally) != 0) {
+        filed_.clear();
         // What was filed stays, as a lower bound, as after any part taken.
         frame.flags.insert(ItemFlags::incomplete);
         return;
@@ -478,9 +487,10 @@ void ScanWalk::readOn(Frame& frame) {
 }
 
 void ScanWalk::process(Frame& frame, bool handOver, std::size_t queued) {
-    filed_.clear();
+    // Adds to what the reader counted away of this part.
     filed_.file(*accounting_, entries_);
     takeFiled(frame, filed_, entries_);
+    filed_.clear();
     if (!readAhead_ || !handOver) {
         return;
     }
