@@ -16,7 +16,9 @@ constexpr std::size_t nameOffset = 19;
 } // namespace
 
 DirectoryBatch::DirectoryBatch(std::size_t capacity)
-    : capacity_(capacity), buffer_(std::make_unique<std::byte[]>(capacity)) {}
+    // Left as it comes: the kernel writes what it lists, and a buffer zeroed first would hold
+    // all its pages for the reader's life, most of which a listing of a few names never needs.
+    : capacity_(capacity), buffer_(std::make_unique_for_overwrite<std::byte[]>(capacity)) {}
 
 long DirectoryBatch::fill(const SystemCalls& calls, int fd) {
     filled_ = 0;
