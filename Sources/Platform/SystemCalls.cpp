@@ -42,6 +42,7 @@ SystemCalls SystemCalls::real() {
     calls.setrlimit = [](int resource, const struct rlimit* limit) {
         return ::setrlimit(resource, limit);
     };
+    calls.getrusage = [](int who, struct rusage* out) { return ::getrusage(who, out); };
     return calls;
 }
 

@@ -44,6 +44,7 @@ struct SystemCalls {
     std::function<int(DIR* stream)> closedir;
     std::function<int(int resource, struct rlimit* out)> getrlimit;
     std::function<int(int resource, const struct rlimit* limit)> setrlimit;
+    std::function<int(int who, struct rusage* out)> getrusage;
 
     // The table of the real calls.
     static SystemCalls real();

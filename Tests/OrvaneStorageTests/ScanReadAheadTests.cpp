@@ -134,16 +134,18 @@ struct Walked {
     std::vector<std::string> rows;
 };
 
-// Walks `request` with `helpers` threads reading ahead; no helper may leave a folder below
-// `root` open once it returns.
+// Walks `request` with `helpers` threads reading ahead, `diskHelpers` in all while their reads
+// wait for the disk; no helper may leave a folder below `root` open once it returns.
 Walked walkWith(const ScanRequest& request, const CallsTable& calls, std::size_t helpers,
-                const std::string& root, ScanBackend backend = ScanBackend::bulk) {
+                const std::string& root, ScanBackend backend = ScanBackend::bulk,
+                std::size_t diskHelpers = 0) {
     const ScanClocks clocks;
     const std::function<bool()> notCancelled;
     const std::function<void(ScanProgress)> noProgress;
     TemporaryFolder data;
     StorageIndex index{AppPaths(data.path())};
-    const ScanWalk::Settings settings{backend, PrivateSizeMode::whenShared, calls, clocks, helpers};
+    const ScanWalk::Settings settings{
+        backend, PrivateSizeMode::whenShared, calls, clocks, helpers, diskHelpers};
     ScanWalk walk(index, request, settings, notCancelled, noProgress);
     Walked walked{walk.run(), {}};
     walked.rows = everyRow(*index.db());
@@ -211,6 +213,55 @@ TEST(ScanReadAhead, WalksWithAndWithoutHelpersWriteTheSameRowsAndSummary) {
         EXPECT_EQ(summaries[0].logicalBytes, summaries[1].logicalBytes) << label;
         EXPECT_EQ(summaries[0].allocatedBytes, summaries[1].allocatedBytes) << label;
         EXPECT_FALSE(summaries[1].deniedPaths.empty()) << label;
+    }
+}
+
+// While the helpers' reads wait for the disk, as on a cold cache, the helpers beyond the usual
+// ones read beside them, and only then; the rows are those of a walk alone either way. The
+// disk is told by the blocks each thread has read, as the kernel counts them.
+TEST(ScanReadAhead, MoreHelpersReadOnlyWhileTheReadsWaitForTheDisk) {
+    TemporaryFolder tree;
+    makeTree(tree);
+    testing::writeBackFiles(tree.path());
+    const std::string root = std::filesystem::canonical(tree.path()).string();
+    const ScanRequest request = requestFor({root}, 0, {root + "/skip"});
+    const Walked alone = walkWith(request, platform::SystemCalls::shared(), 0, root);
+    constexpr std::size_t helpers = 2;
+    for (const bool cold : {false, true}) {
+        struct Openers {
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+        };
+        const auto openers = std::make_shared<Openers>();
+        platform::SystemCalls calls = platform::SystemCalls::real();
+        // Opening a folder takes a little while, as on a disk, so that there is work to share.
+        calls.openat = [openers, real = calls.openat](int dirFD, const char* name, int flags) {
+            if ((flags & O_DIRECTORY) != 0) {
+                {
+                    const std::lock_guard<std::mutex> guard(openers->lock);
+                    openers->threads.insert(std::this_thread::get_id());
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            return real(dirFD, name, flags);
+        };
+        // Cold, every thread has read more blocks each time it asks.
+        calls.getrusage =
+            [cold, blocks = std::make_shared<std::atomic<long>>(0)](int, struct rusage* out) {
+                *out = {};
+                out->ru_inblock = cold ? ++*blocks : 0;
+                return 0;
+            };
+        const Walked walked =
+            walkWith(request, std::make_shared<const platform::SystemCalls>(calls), helpers, root,
+                     ScanBackend::bulk, 3 * helpers);
+        EXPECT_EQ(walked.rows, alone.rows) << (cold ? "cold" : "warm");
+        // The walk's own thread opens folders too.
+        if (cold) {
+            EXPECT_GT(openers->threads.size(), helpers + 1);
+        } else {
+            EXPECT_LE(openers->threads.size(), helpers + 1);
+        }
     }
 }
 
@@ -707,14 +758,18 @@ TEST(ScanReadAhead, AWideListingIsExaminedBySeveralHelpersAsOneReaderWouldExamin
 // Helpers beyond the processors a scan may run on only take turns: three for every four
 // processors, the rest left to the walk and the index writer, never more than eight, and
 // none when the walk has a single processor. Other work on the machine does not take them
-// away: a cold walk waits for the disk, not for a processor.
+// away: a cold walk waits for the disk, not for a processor. While the reads wait for the
+// disk, three for every processor read, never more than 24.
 TEST(ScanReadAhead, HelpersFollowTheProcessorsTheScanMayUse) {
     const struct {
         std::size_t allowed;
         std::size_t helpers;
-    } cases[] = {{8, 6}, {11, 8}, {16, 8}, {4, 3}, {3, 2}, {2, 1}, {1, 0}};
+        std::size_t onDisk;
+    } cases[] = {{8, 6, 24}, {11, 8, 24}, {16, 8, 24}, {4, 3, 12}, {3, 2, 9}, {2, 1, 6}, {1, 0, 0}};
     for (const auto& entry : cases) {
         EXPECT_EQ(ScanWalk::readAheadThreadsFor(entry.allowed), entry.helpers)
+            << entry.allowed << " processors";
+        EXPECT_EQ(ScanWalk::diskReadAheadThreadsFor(entry.allowed), entry.onDisk)
             << entry.allowed << " processors";
     }
 }

@@ -29,8 +29,12 @@ ScanSummary StorageScanner::scanSync(const ScanRequest& request, const CancelPre
 ScanSummary StorageScanner::walk(const ScanRequest& request, const CancelPredicate& isCancelled,
                                  const ProgressCallback& progress, LinkSightings* sightings,
                                  std::vector<std::string>* committedRoots) const {
-    const ScanWalk::Settings settings{backend_, privateMode(), calls_, clocks_,
-                                      ScanWalk::defaultReadAheadThreads()};
+    const ScanWalk::Settings settings{backend_,
+                                      privateMode(),
+                                      calls_,
+                                      clocks_,
+                                      ScanWalk::defaultReadAheadThreads(),
+                                      ScanWalk::defaultDiskReadAheadThreads()};
     ScanSummary summary = [&] {
         ScanWalk walk(*index_, request, settings, isCancelled, progress);
         walk.noteSightingsIn(sightings);

@@ -7,16 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <utility>
 
 namespace orvane {
 
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
-                     const FolderAccounting* accounting)
+                     const FolderAccounting* accounting, std::size_t diskThreads)
     : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
-      unfreedSealed_(threads + 1),
-      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls()), threads) {
+      baseThreads_(threads), unfreedSealed_(std::max(threads, diskThreads) + 1),
+      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls()),
+                  std::max(threads, diskThreads)) {
+    // Every helper holds descriptors when it reads, those that read only for the disk too.
+    threads = std::max(threads, diskThreads);
     if (accounting_ != nullptr) {
         walkReader_.reader.setPartSize(filedPart);
     }
@@ -216,7 +220,7 @@ std::optional<ReadAhead::Folder> ReadAhead::take(const Order& order) {
     // held lies far ahead, and makes room for what the walk reaches first.
     std::vector<std::unique_ptr<Folder>> evicted;
     std::size_t wake = 0;
-    if (!folder && idle_ == threads_.size() && !queued_.empty() && !mayResume()) {
+    if (!folder && idle_ >= reading() && !queued_.empty() && !mayResume()) {
         wake = std::min(idle_, makeRoom(evicted));
     } else if (held_ < heldBefore && idle_ > 0 && mayResume()) {
         // A helper held back by the bound may start again.
@@ -257,27 +261,86 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
 void ReadAhead::work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
                      std::size_t index) {
     platform::setCurrentThreadName("scan read-ahead");
+    std::unique_lock<BriefLock> guard(lock_);
+    // One that reads only while reads wait for the disk makes its reader once it first does:
+    // a warm walk never needs it.
+    disk_.wait(guard, stop, [&] { return reads(index); });
+    if (stop.stop_requested()) {
+        return;
+    }
+    guard.unlock();
     Reader reader(DirectoryReader(backend, privateMode, fs_.sharedCalls()), index);
     if (accounting_ != nullptr) {
         reader.reader.setPartSize(filedPart);
     }
     reader.reader.setShare(share());
-    std::unique_lock<BriefLock> guard(lock_);
+    guard.lock();
     for (;;) {
-        if (!mayStart() && !examinationWaiting()) {
+        if (!reads(index)) {
+            disk_.wait(guard, stop, [&] { return reads(index); });
+        } else if (!mayStart() && !examinationWaiting()) {
             ++idle_;
-            work_.wait(guard, stop, [&] { return mayResume() || examinationWaiting(); });
+            work_.wait(guard, stop,
+                       [&] { return mayResume() || examinationWaiting() || !reads(index); });
             --idle_;
+            if (!reads(index)) {
+                work_.notify_one(); // a wake-up meant for a helper that reads
+            }
+        } else {
+            if (stop.stop_requested()) {
+                return;
+            }
+            // A wide listing first: some reader, most often the walk, waits for it whole.
+            if (examinationWaiting()) {
+                helpExamine(guard, reader);
+            } else {
+                readNext(guard, reader, &stop);
+            }
+            continue;
         }
         if (stop.stop_requested()) {
             return;
         }
-        // A wide listing first: some reader, most often the walk, waits for it whole.
-        if (examinationWaiting()) {
-            helpExamine(guard, reader);
-        } else {
-            readNext(guard, reader, &stop);
-        }
+    }
+}
+
+void ReadAhead::noteDiskReads(Reader& reader) {
+    if (threads_.size() <= baseThreads_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < reader.diskCheck) {
+        return;
+    }
+    reader.diskCheck = now + diskCheckInterval;
+    struct rusage usage {};
+    if (fs_.calls().getrusage(RUSAGE_THREAD, &usage) != 0) {
+        return;
+    }
+    // The first look only takes the count: what the thread read before it (the walk's thread
+    // opened the index) tells nothing of the folders. Reads at two looks in a row are the
+    // disk's pace; a few blocks the cache had let go of, met once, are not.
+    const long before = std::exchange(reader.blocksRead, usage.ru_inblock);
+    const bool read = before >= 0 && usage.ru_inblock > before;
+    const bool waited = read && reader.readAtLastLook;
+    reader.readAtLastLook = read;
+    const auto ticks = now.time_since_epoch().count();
+    if (waited) {
+        lastDiskRead_.store(ticks, std::memory_order_relaxed);
+    }
+    const bool lately =
+        ticks - lastDiskRead_.load(std::memory_order_relaxed) <=
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(diskReadsLast).count();
+    std::unique_lock<BriefLock> guard(lock_);
+    if (lately == diskBound_) {
+        return;
+    }
+    diskBound_ = lately;
+    guard.unlock();
+    if (lately) {
+        disk_.notify_all();
+    } else {
+        work_.notify_all(); // those beyond `threads` go back to waiting for the disk
     }
 }
 
@@ -340,6 +403,7 @@ std::optional<ReadAhead::Slots::iterator> ReadAhead::readAt(std::unique_lock<Bri
     closing.clear();
     reader.unfreed.clear();
     reader.unfreedSealed.clear();
+    noteDiskReads(reader);
 
     // While it is read, all but the stage of the slot is this helper's alone: the walk looks
     // into a slot only once it is parked, and passing it leaves what it holds in place. So

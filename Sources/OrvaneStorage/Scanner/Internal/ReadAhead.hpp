@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,14 +47,16 @@ namespace orvane {
 // read, fewer when the process has fewer descriptors to spare, and none is started over
 // `entryBudget` parked entries' room, so memory and descriptors stay bounded however large the
 // tree. A helper that runs out of descriptors leaves the folder to the walk, which reads it itself.
-// Where the walk writes every row anew (a first walk of its root), a helper goes on into the
-// subfolders of what it read itself, depth first, and parks the whole subtree as one
-// (SealedSubtree), which the walk takes in one step: the walk's work then grows with the
-// subtrees, not the folders. The names of a wide folder's listing are examined in slices by
-// every helper free to take one, beside the reader that listed them: the walk cannot pass
-// the folder before its listing is whole, and helpers that have read everything else the
-// walk has shown them would otherwise wait for that one reader. Destroying it stops the
-// helpers and closes everything parked.
+// While the reads wait for the disk, as on a cold cache, more helpers read beside them: what
+// bounds a walk then is the reads in flight, not the processors, where a warm walk keeps to the
+// few that leave the walk and the index writer their processors. Where the walk writes every row
+// anew (a first walk of its root), a helper goes on into the subfolders of what it read itself,
+// depth first, and parks the whole subtree as one (SealedSubtree), which the walk takes in one
+// step: the walk's work then grows with the subtrees, not the folders. The names of a wide folder's
+// listing are examined in slices by every helper free to take one, beside the reader that listed
+// them: the walk cannot pass the folder before its listing is whole, and helpers that have read
+// everything else the walk has shown them would otherwise wait for that one reader. Destroying it
+// stops the helpers and closes everything parked.
 class ReadAhead {
 public:
     // A wide window keeps many folders opening at once, which is what a cold cache needs:
@@ -132,10 +135,16 @@ public:
 
     // With `accounting`, which must outlive it, each folder's listing is filed by the
     // thread that read it (FiledListing), so that the walk's work per folder does not grow
-    // with its entries; without, the walk gets every entry.
+    // with its entries; without, the walk gets every entry. While reads wait for the disk,
+    // `diskThreads` helpers read in all, when that is more than `threads`.
     ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
               std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
-              const FolderAccounting* accounting = nullptr);
+              const FolderAccounting* accounting = nullptr, std::size_t diskThreads = 0);
+
+    // How often a thread that reads asks whether its reads waited for the disk, and how long
+    // after the last that did the helpers beyond `threads` go on reading.
+    static constexpr std::chrono::milliseconds diskCheckInterval{10};
+    static constexpr std::chrono::milliseconds diskReadsLast{50};
     ~ReadAhead();
 
     ReadAhead(const ReadAhead&) = delete;
@@ -208,6 +217,12 @@ private:
         // Its place among the readers: the helpers' first, the walk's last.
         std::size_t index;
         std::vector<RawEntry> scratch;
+        // When it next asks whether its thread's reads waited for the disk, the blocks its
+        // thread had read from the disk when it last asked, and whether it had read any since
+        // the time before.
+        std::chrono::steady_clock::time_point diskCheck{};
+        long blocksRead = -1;
+        bool readAtLastLook = false;
         std::vector<SlotNode> unfreed;
         std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed;
         // Lists the folders of a subtree being sealed were read into, for the next ones.
@@ -221,6 +236,14 @@ private:
 
     void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
               std::size_t index);
+    // Notes, now and then, whether the reads of `reader`'s thread waited for the disk, and lets
+    // the helpers beyond `threads` read while reads did lately; called with the lock free.
+    void noteDiskReads(Reader& reader);
+    // Whether helper `index` may read now: those beyond `threads` only while reads wait for the
+    // disk. Under the lock.
+    bool reads(std::size_t index) const { return index < baseThreads_ || diskBound_; }
+    // The helpers that may read now; under the lock.
+    std::size_t reading() const { return diskBound_ ? threads_.size() : baseThreads_; }
     // Examines `records` as `reader` would, in slices that idle helpers share; called with the
     // lock free.
     int examineShared(DirectoryReader& reader, int fd,
@@ -297,7 +320,15 @@ private:
     // has something for it, since every wake-up costs a switch into the kernel.
     std::condition_variable_any work_;
     std::condition_variable_any done_;
+    // Helpers waiting on `work_`.
     std::size_t idle_ = 0;
+    // The helpers that read whatever the reads wait for; the others wait on `disk_` while no
+    // read waited for the disk lately.
+    std::size_t baseThreads_ = 0;
+    bool diskBound_ = false;
+    std::condition_variable_any disk_;
+    // When a read last waited for the disk, in steady clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> lastDiskRead_{0};
     Slots slots_;
     Queue queued_;
     // Slots the walk passed while they were read, until their helper is done.

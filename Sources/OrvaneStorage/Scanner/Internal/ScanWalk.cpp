@@ -100,20 +100,37 @@ ScanWalk::ScanWalk(StorageIndex& index, const ScanRequest& request, const Settin
     reader_.setPartSize(ReadAhead::filedPart);
 }
 
-std::size_t ScanWalk::defaultReadAheadThreads() {
-    // The processors this process may run on: a cpuset or taskset can allow fewer than
-    // are online, and helpers beyond them only take turns.
+namespace {
+
+// The processors this process may run on: a cpuset or taskset can allow fewer than are
+// online, and helpers beyond them only take turns.
+std::size_t allowedProcessorCount() {
     std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
     if (const std::optional<int> allowed = platform::allowedProcessors()) {
         cores = std::min(cores, static_cast<std::size_t>(std::max(1, *allowed)));
     }
-    return readAheadThreadsFor(cores);
+    return cores;
+}
+
+} // namespace
+
+std::size_t ScanWalk::defaultReadAheadThreads() {
+    return readAheadThreadsFor(allowedProcessorCount());
+}
+
+std::size_t ScanWalk::defaultDiskReadAheadThreads() {
+    return diskReadAheadThreadsFor(allowedProcessorCount());
 }
 
 std::size_t ScanWalk::readAheadThreadsFor(std::size_t allowedProcessors) {
     constexpr std::size_t most = 8;
     // With a single processor a helper would only take turns with the walk.
     return allowedProcessors < 2 ? 0 : std::min(most, allowedProcessors * 3 / 4);
+}
+
+std::size_t ScanWalk::diskReadAheadThreadsFor(std::size_t allowedProcessors) {
+    constexpr std::size_t most = 24;
+    return allowedProcessors < 2 ? 0 : std::min(most, allowedProcessors * 3);
 }
 
 // Contract: holds the scan gate from the first step to the last, on every path. Each root
@@ -161,7 +178,7 @@ ScanSummary ScanWalk::run() {
                        std::int64_t rootDevice) {
                     return entersDirectly(entry, path, parentLevel, rootDevice);
                 },
-                &*accounting_);
+                &*accounting_, settings_.diskReadAheadThreads);
             reader_.setShare(readAhead_->share());
         }
         for (std::size_t k = 0; k < summary_.roots.size() && !summary_.cancelled; ++k) {

@@ -55,6 +55,8 @@ public:
         // Helper threads that open and list folders ahead of the walk; 0 reads every
         // folder on the walking thread. Either way the rows are the same.
         std::size_t readAheadThreads = 0;
+        // The helpers in all while their reads wait for the disk, when more than those.
+        std::size_t diskReadAheadThreads = 0;
     };
 
     // The names of files with several links the walk holds for its root's commit at most; it
@@ -64,6 +66,7 @@ public:
     // The helper threads a real scan uses, by `readAheadThreadsFor` from the processors this
     // process may run on.
     static std::size_t defaultReadAheadThreads();
+    static std::size_t defaultDiskReadAheadThreads();
     // Three for every four processors the scan may run on, at most eight, whatever else keeps
     // them busy: helpers spend most of their time waiting for the kernel, and on a cold cache
     // for the disk, so what bounds a cold walk is the reads in flight, not processor time. On
@@ -76,6 +79,12 @@ public:
     // seven eighths of the time eight took, three on four and one on two did likewise, and
     // a cold one in the same time. With one processor the walk reads alone.
     static std::size_t readAheadThreadsFor(std::size_t allowedProcessors);
+    // The helpers in all while their reads wait for the disk, as on a cold cache: three for
+    // every processor, at most 24, and none with a single processor, as above. Blocked on the
+    // disk they hardly use a processor, and it is the reads in flight that bound the walk then:
+    // cold home-like trees of 330,000 and a million names took 0.70 and 0.73 of the time with
+    // 24 that they took with 8, at 6 % more processor time.
+    static std::size_t diskReadAheadThreadsFor(std::size_t allowedProcessors);
 
     ScanWalk(StorageIndex& index, const ScanRequest& request, const Settings& settings,
              const std::function<bool()>& isCancelled,
