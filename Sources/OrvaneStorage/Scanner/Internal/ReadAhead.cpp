@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <system_error>
 #include <utility>
 
 namespace orvane {
@@ -15,12 +16,10 @@ namespace orvane {
 ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode privateMode,
                      std::shared_ptr<const platform::SystemCalls> calls, Enters enters,
                      const FolderAccounting* accounting, std::size_t diskThreads)
-    : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting),
-      baseThreads_(threads), unfreedSealed_(std::max(threads, diskThreads) + 1),
-      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls()),
-                  std::max(threads, diskThreads)) {
-    // Every helper holds descriptors when it reads, those that read only for the disk too.
-    threads = std::max(threads, diskThreads);
+    : fs_(std::move(calls)), enters_(std::move(enters)), accounting_(accounting), backend_(backend),
+      privateMode_(privateMode), baseThreads_(threads), allThreads_(std::max(threads, diskThreads)),
+      unfreedSealed_(allThreads_ + 1),
+      walkReader_(DirectoryReader(backend, privateMode, fs_.sharedCalls()), allThreads_) {
     if (accounting_ != nullptr) {
         walkReader_.reader.setPartSize(filedPart);
     }
@@ -29,30 +28,41 @@ ReadAhead::ReadAhead(std::size_t threads, ScanBackend backend, PrivateSizeMode p
     // parent's; finished folders wait to be closed, up to a quarter of that many and the
     // walk's batch; the walk needs one per level and the index and reader a few more, so
     // the helpers' share stays below what is left after that reserve and the folders the
-    // helpers walking subtrees whole hold open, a fifth of what is spare at most.
+    // helpers walking subtrees whole hold open, a fifth of what is spare at most. Those that
+    // read only while the reads wait for the disk count too.
     constexpr std::size_t reserve = 32;
+    const std::size_t helpers = std::max<std::size_t>(allThreads_, 1);
     const std::size_t spare = platform::descriptorsAvailable(
-        fs_.calls(), 3 * parkLimit + reserve + std::max<std::size_t>(threads, 1) * sealedDepth);
-    sealingDepth_ = std::min(sealedDepth, spare / 5 / std::max<std::size_t>(threads, 1));
-    const std::size_t kept = reserve + threads * sealingDepth_;
+        fs_.calls(), 3 * parkLimit + reserve + helpers * sealedDepth);
+    sealingDepth_ = std::min(sealedDepth, spare / 5 / helpers);
+    const std::size_t kept = reserve + allThreads_ * sealingDepth_;
     heldLimit_ = std::min(parkLimit, spare > kept ? (spare - kept) * 2 / 5 : 0);
     closingLimit_ = heldLimit_ / 4;
-    threads_.reserve(threads);
-    for (std::size_t k = 0; k < threads; ++k) {
+    threads_.reserve(allThreads_);
+    for (std::size_t k = 0; k < baseThreads_; ++k) {
         // The first helper makes room for every descriptor they may hold before it reads:
         // the table then grows once, while the walk lists its root, instead of doubling
         // several times over with every opener waiting for it.
-        const std::size_t room = k == 0 ? kept + 2 * heldLimit_ + closingLimit_ : 0;
-        threads_.emplace_back([this, backend, privateMode, room, k](const std::stop_token& stop) {
-            if (room > 0) {
-                platform::makeRoomForDescriptors(room);
-            }
-            work(stop, backend, privateMode, k);
-        });
+        startHelper(k == 0 ? kept + 2 * heldLimit_ + closingLimit_ : 0);
     }
 }
 
+void ReadAhead::startHelper(std::size_t descriptorRoom) {
+    const std::size_t index = threads_.size();
+    threads_.emplace_back([this, descriptorRoom, index](const std::stop_token& stop) {
+        if (descriptorRoom > 0) {
+            platform::makeRoomForDescriptors(descriptorRoom);
+        }
+        work(stop, index);
+    });
+}
+
 ReadAhead::~ReadAhead() {
+    {
+        // No helper starts from here on, so the list stays as it is.
+        const std::lock_guard<BriefLock> guard(lock_);
+        stopping_ = true;
+    }
     for (std::jthread& thread : threads_) {
         thread.request_stop();
     }
@@ -64,7 +74,7 @@ ReadAhead::~ReadAhead() {
 
 void ReadAhead::request(const SharedDescriptor& parent, std::int64_t rootDevice,
                         std::vector<Child>& children) {
-    if (children.empty() || threads_.empty()) {
+    if (children.empty() || baseThreads_ == 0) {
         return;
     }
     Batch batch = prepare(parent, rootDevice, children);
@@ -258,23 +268,14 @@ void ReadAhead::close(std::vector<SharedDescriptor>& finished) {
     finished.clear();
 }
 
-void ReadAhead::work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
-                     std::size_t index) {
+void ReadAhead::work(const std::stop_token& stop, std::size_t index) {
     platform::setCurrentThreadName("scan read-ahead");
-    std::unique_lock<BriefLock> guard(lock_);
-    // One that reads only while reads wait for the disk makes its reader once it first does:
-    // a warm walk never needs it.
-    disk_.wait(guard, stop, [&] { return reads(index); });
-    if (stop.stop_requested()) {
-        return;
-    }
-    guard.unlock();
-    Reader reader(DirectoryReader(backend, privateMode, fs_.sharedCalls()), index);
+    Reader reader(DirectoryReader(backend_, privateMode_, fs_.sharedCalls()), index);
     if (accounting_ != nullptr) {
         reader.reader.setPartSize(filedPart);
     }
     reader.reader.setShare(share());
-    guard.lock();
+    std::unique_lock<BriefLock> guard(lock_);
     for (;;) {
         if (!reads(index)) {
             disk_.wait(guard, stop, [&] { return reads(index); });
@@ -305,7 +306,7 @@ void ReadAhead::work(const std::stop_token& stop, ScanBackend backend, PrivateSi
 }
 
 void ReadAhead::noteDiskReads(Reader& reader) {
-    if (threads_.size() <= baseThreads_) {
+    if (allThreads_ <= baseThreads_) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -336,6 +337,15 @@ void ReadAhead::noteDiskReads(Reader& reader) {
         return;
     }
     diskBound_ = lately;
+    // Started the first time they are needed: helpers that wait unused slowed a warm walk on a
+    // machine whose every core ran background work by a tenth.
+    try {
+        while (lately && !stopping_ && threads_.size() < allThreads_) {
+            startHelper(0);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those started read.
+    }
     guard.unlock();
     if (lately) {
         disk_.notify_all();

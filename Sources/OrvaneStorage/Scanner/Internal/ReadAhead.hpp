@@ -234,8 +234,10 @@ private:
     struct Examination;
     static constexpr std::size_t examinedSlice = 256;
 
-    void work(const std::stop_token& stop, ScanBackend backend, PrivateSizeMode privateMode,
-              std::size_t index);
+    // Starts the next helper, which first makes room for `descriptorRoom` descriptors when
+    // that is not 0; under the lock once the walk has begun.
+    void startHelper(std::size_t descriptorRoom);
+    void work(const std::stop_token& stop, std::size_t index);
     // Notes, now and then, whether the reads of `reader`'s thread waited for the disk, and lets
     // the helpers beyond `threads` read while reads did lately; called with the lock free.
     void noteDiskReads(Reader& reader);
@@ -315,6 +317,8 @@ private:
     SafeFS fs_;
     Enters enters_;
     const FolderAccounting* accounting_;
+    const ScanBackend backend_;
+    const PrivateSizeMode privateMode_;
     BriefLock lock_;
     // Helpers wait on `work_`, the walk on `done_`; each side is woken only when the other
     // has something for it, since every wake-up costs a switch into the kernel.
@@ -322,10 +326,13 @@ private:
     std::condition_variable_any done_;
     // Helpers waiting on `work_`.
     std::size_t idle_ = 0;
-    // The helpers that read whatever the reads wait for; the others wait on `disk_` while no
-    // read waited for the disk lately.
-    std::size_t baseThreads_ = 0;
+    // The helpers that read whatever the reads wait for, and those in all: the others start the
+    // first time reads wait for the disk, and then wait on `disk_` while no read did lately.
+    const std::size_t baseThreads_;
+    const std::size_t allThreads_;
     bool diskBound_ = false;
+    // Set once the helpers are being stopped: none starts after it.
+    bool stopping_ = false;
     std::condition_variable_any disk_;
     // When a read last waited for the disk, in steady clock ticks.
     std::atomic<std::chrono::steady_clock::rep> lastDiskRead_{0};

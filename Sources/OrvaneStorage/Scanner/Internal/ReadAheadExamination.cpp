@@ -54,7 +54,7 @@ DirectoryReader::Share ReadAhead::share() {
 int ReadAhead::examineShared(DirectoryReader& reader, int fd,
                              std::span<const platform::DirectoryRecord> records, bool extended,
                              std::vector<RawEntry>& entries) {
-    if (threads_.empty()) {
+    if (baseThreads_ == 0) {
         return reader.examine(fd, records, extended, entries);
     }
     const auto examination = std::make_shared<Examination>(fd, records, extended);
