@@ -89,16 +89,15 @@ AgentContext AgentContext::build(bool withIndex) {
     CandidateBasis basis =
         CandidateBasis::make(context.home, context.index, std::move(packs), context.systemRoot);
     context.rules = basis.rules;
-    context.graph = basis.graph;
+    context.software = basis.software;
     context.planner = basis.planner;
 
     basis.policy = std::make_shared<const SafetyPolicy>(context.home, std::nullopt,
                                                         context.paths.root.string());
     context.policy = basis.policy;
     SafetyPolicy policy = *basis.policy;
-    auto graph = context.graph;
     SafetyValidator::Services services;
-    services.ownership = [graph] { return graph; };
+    services.ownership = [software = context.software] { return software->graph(); };
     services.systemRefusal = SafetyValidator::systemRefusals(context.systemRoot.path());
     auto validator = std::make_shared<const SafetyValidator>(context.rules, std::move(policy),
                                                              basis.activity, std::move(services));
@@ -131,7 +130,7 @@ std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {
     const CandidateBasis basis{.home = home,
                                .index = index,
                                .rules = rules,
-                               .graph = graph,
+                               .software = software,
                                .activity = nullptr,
                                .planner = planner,
                                .removals =

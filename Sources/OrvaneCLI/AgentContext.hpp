@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCLI/InstalledSoftware.hpp"
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Database/Database.hpp"
@@ -23,6 +24,7 @@ namespace orvane::cli {
 // What the agent commands share for one run: the data folder, the main database with its
 // audit log and verdicts, the storage index, the rules, the planner, the ownership graph and
 // the journalled quarantine mover. Made once per command; nothing of it outlives the process.
+// The installed applications are read only when a command asks about them or their data.
 struct AgentContext {
     AppPaths paths;
     std::shared_ptr<Database> db;
@@ -30,7 +32,8 @@ struct AgentContext {
     std::shared_ptr<StorageIndex> index;
     std::shared_ptr<const RuleEngine> rules;
     std::shared_ptr<const CleanupPlanner> planner;
-    std::shared_ptr<const OwnershipGraph> graph;
+    // The installed applications and their graph, made when a command first asks.
+    std::shared_ptr<const InstalledSoftware> software;
     // The home folder's safety policy; what it always refuses is never a candidate.
     std::shared_ptr<const SafetyPolicy> policy;
     std::shared_ptr<ModelVerdictStore> verdicts;

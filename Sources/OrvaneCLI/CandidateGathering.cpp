@@ -37,11 +37,8 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
     basis.index = std::move(index);
     basis.rules =
         std::make_shared<const RuleEngine>(basis.home, std::nullopt, std::move(extraPacks));
-    const AppInventory inventory = basis.systemRoot.inventory(basis.home);
-    const std::vector<InstalledApp> apps = inventory.installedApps();
-    basis.graph = std::make_shared<const OwnershipGraph>(inventory.buildGraph(apps));
-    basis.activity =
-        std::make_shared<const SystemProcessActivity>(SystemProcessActivity::programIDs(apps));
+    basis.software = std::make_shared<const InstalledSoftware>(basis.home, basis.systemRoot);
+    basis.activity = InstalledSoftware::activityOnDemand(basis.software);
     // Without an index (the quarantine's commands open none) there is nothing to plan over.
     if (basis.index) {
         basis.planner =
@@ -54,7 +51,8 @@ CandidateBasis CandidateBasis::make(std::string home, std::shared_ptr<StorageInd
 }
 
 std::vector<ModelCandidate> CandidateGathering::modelCandidates() const {
-    const OwnershipGraph& graph = *basis_.graph;
+    const auto shared = basis_.graph();
+    const OwnershipGraph& graph = *shared;
     return ModelCandidateList(*basis_.planner)
         .modelCandidates(ModelCandidateRequest{
             .graph = &graph,
@@ -108,7 +106,7 @@ CandidateGroups CandidateGathering::gather(
         afterDuplicates(groups);
     }
 
-    groups.launchJobs = sources.launchdCandidates(basis_.graph.get(), Date::now(),
+    groups.launchJobs = sources.launchdCandidates(basis_.graph().get(), Date::now(),
                                                   basis_.systemRoot.launchJobFolders(home));
     auto snapshotNames = VolumeExaminer::localSnapshots("/").snapshots;
     groups.snapshots = sources.snapshotCandidates(snapshotNames, Date::now());
@@ -125,7 +123,7 @@ CandidateGroups CandidateGathering::gather(
     groups.systemData = sources.systemDataCandidates(
         SystemData::scan(basis_.systemRoot.path(), oneMiB, systemDataStarted, 3'000'000), gathered,
         systemDataStarted);
-    ExtraCandidateSources::leaveOutInstalledSoftware(groups.systemData, basis_.graph.get());
+    ExtraCandidateSources::leaveOutInstalledSoftware(groups.systemData, basis_.graph().get());
     return groups;
 }
 
@@ -136,7 +134,7 @@ std::vector<ModelCandidate> CandidateGathering::joined(CandidateGroups groups) c
     append(list, std::move(groups.launchJobs));
     append(list, std::move(groups.snapshots));
     append(list, std::move(groups.systemData));
-    VendorAnnotation::annotate(list, basis_.graph.get(), basis_.home);
+    VendorAnnotation::annotate(list, basis_.graph().get(), basis_.home);
     return list;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "OrvaneCLI/InstalledSoftware.hpp"
 #include "OrvaneCLI/SystemRoot.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
-#include "OrvaneStorage/Inventory/SystemProcessActivity.hpp"
+#include "OrvaneStorage/Inventory/ProcessActivityProvider.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Rules/RulePack.hpp"
@@ -25,8 +26,9 @@ struct CandidateBasis {
     std::string home;
     std::shared_ptr<StorageIndex> index;
     std::shared_ptr<const RuleEngine> rules;
-    std::shared_ptr<const OwnershipGraph> graph;
-    std::shared_ptr<const SystemProcessActivity> activity;
+    // The inventory and its graph, made when first asked.
+    std::shared_ptr<const InstalledSoftware> software;
+    std::shared_ptr<const ProcessActivityProvider> activity;
     std::shared_ptr<const CleanupPlanner> planner;
     // The system's removal checks, shared by every source so that the package lists are
     // read once per basis; null lets each source read them itself.
@@ -37,13 +39,14 @@ struct CandidateBasis {
     SystemRoot systemRoot;
 
     // The built-in rules plus `extraPacks`, the inventory of `home` with the default
-    // folders below `systemRoot`, the planner over `index` (none without one) with the live
-    // process activity,
-    // and the safety policy of `home` with the tool's default data folder. Never fails:
-    // an incomplete inventory gives a smaller graph.
+    // folders below `systemRoot` (made when first asked), the planner over `index` (none
+    // without one) with the live process activity, and the safety policy of `home` with the
+    // tool's default data folder. Never fails: an incomplete inventory gives a smaller graph.
     static CandidateBasis make(std::string home, std::shared_ptr<StorageIndex> index,
                                std::vector<RulePack> extraPacks = {},
                                SystemRoot systemRoot = SystemRoot());
+
+    std::shared_ptr<const OwnershipGraph> graph() const { return software->graph(); }
 };
 
 // The candidates of one gathering, each source's in the order it returned them.

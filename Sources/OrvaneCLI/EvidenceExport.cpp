@@ -121,8 +121,8 @@ std::string exportInto(const fs::path& output, const fs::path& scratch, bool reu
                     error.message() + "; nothing was written");
     }
     return fmt::format("wrote {} candidates to {} ({} installed apps, {} orphan candidates)\n",
-                       candidates.size(), output.string(), basis.graph->apps.size(),
-                       basis.graph->orphans.size());
+                       candidates.size(), output.string(), basis.graph()->apps.size(),
+                       basis.graph()->orphans.size());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "KestrinSession.hpp"
+#include "OpenWatch.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Evidence/InstalledCommands.hpp"
@@ -10,42 +11,18 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
-#include "Platform/FileDescriptor.hpp"
 
-#include <array>
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
-#include <sys/inotify.h>
 
 namespace orvane::testing {
 namespace {
 
 const std::filesystem::path toyModel = KESTRIN_TOY_MODEL;
 const char* const countLine = "the model judges ";
-
-// Whether anything opened one file while it was watched.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::string& file)
-        : descriptor_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (descriptor_.get() < 0 ||
-            ::inotify_add_watch(descriptor_.get(), file.c_str(), IN_OPEN) < 0) {
-            ADD_FAILURE() << "cannot watch " << file << ": errno " << errno;
-        }
-    }
-
-    bool opened() const {
-        alignas(inotify_event) std::array<char, 4096> buffer{};
-        return ::read(descriptor_.get(), buffer.data(), buffer.size()) > 0;
-    }
-
-private:
-    platform::FileDescriptor descriptor_;
-};
 
 // The number in the one line that says how many items the model judges; -1 without one.
 long judgedCount(const std::string& err) {
