@@ -107,7 +107,8 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
         {"conflicts", static_cast<std::int64_t>(prepared.conflicts.size())},
         {"problems", JSONValue::from(result.problems)},
     }));
-    return 0;
+    // Problems beside items placed are a partial success; with none placed, the run failed.
+    return result.placed.empty() && !result.problems.empty() ? 1 : 0;
 }
 
 } // namespace orvane::cli

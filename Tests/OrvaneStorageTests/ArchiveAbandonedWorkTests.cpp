@@ -113,5 +113,38 @@ TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersT
     EXPECT_EQ(work.sweep().removed, 0U);
 }
 
+// The folder a file item waits in for its last read goes once its run is over and it is
+// empty: one that holds a file kept there, or whose run still has the item aside, stays.
+TEST(ArchiveAbandonedWork, AnEmptyFolderOfAFileItemsRemovalIsSwept) {
+    const struct {
+        const char* name;
+        const char* holds;
+        const char* besideIt;
+        bool swept;
+    } cases[] = {
+        {".notes.txt.zrk-removing-0a1b2c3d", nullptr, nullptr, true},
+        {".notes.txt.zrk-removing-0a1b2c3d", "notes.txt", nullptr, false},
+        {".notes.txt.zrk-removing-0a1b2c3d", nullptr, ".notes.txt.zrk-aside-0a1b2c3d", false},
+        {".notes.txt.zrk-removing-0a1b2c3d", nullptr, ".notes.txt.zrk-aside-ffffffff", true},
+        {".zrk-removing-0a1b2c3d", nullptr, nullptr, false},
+        {".notes.txt.zrk-removing-0a1b2c3", nullptr, nullptr, false},
+    };
+    for (const auto& testCase : cases) {
+        ArchiveHome home;
+        home.folder.makeFolder(std::string("home/Documents/") + testCase.name);
+        if (testCase.holds != nullptr) {
+            testing::writeText(home / (std::string(testCase.name) + "/" + testCase.holds), "kept");
+        }
+        if (testCase.besideIt != nullptr) {
+            testing::writeText(home / testCase.besideIt, "aside");
+        }
+        const auto work = Zrk::removeAbandonedWork(home.documents);
+        EXPECT_EQ(testing::isThere(home / testCase.name), !testCase.swept)
+            << testCase.name << " " << (testCase.holds ? testCase.holds : "")
+            << (testCase.besideIt ? testCase.besideIt : "");
+        EXPECT_EQ(work.removed, testCase.swept ? 1U : 0U) << testCase.name;
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -677,6 +677,7 @@ CreateResult create(const std::string& path, const std::string& home, const Path
                      .folderFD = parentFD.get(),
                      .onDiskName = aside->asideName(),
                      .itemFD = aside->lockDescriptor(),
+                     .releaseItem = [&aside] { aside->unlock(); },
                      .checked = checked,
                      .heldBy = heldObjects(asidePath),
                      .changeTimeKept = stampsTell,

@@ -3,7 +3,10 @@
 #include "OrvaneStorage/Archive/Internal/ExtractedItems.hpp"
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/ExclusiveRename.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/FileSystemType.hpp"
+#include "Platform/MountTable.hpp"
 #include "Platform/QuotedName.hpp"
 
 #include <algorithm>
@@ -39,12 +42,21 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// Renames without replacing, also where the file system takes no rename flags (exFAT and FAT
+// through FUSE): there the name is taken by a placeholder first.
+int renameExclusively(const std::string& from, const std::string& to) {
+    return platform::exclusiveRename(*platform::EntryCalls::shared(), AT_FDCWD, from.c_str(),
+                                     AT_FDCWD, to.c_str());
+}
+
 // Moves the prepared items into place, item by item, and keeps what it did.
 class Placing {
 public:
     Placing(const Prepared& prepared, ConflictPolicy policy, const Displace& displace,
             FinishResult& result)
-        : prepared_(prepared), policy_(policy), displace_(displace), result_(result) {}
+        : prepared_(prepared), policy_(policy), displace_(displace), result_(result),
+          foldersMoveWhole_(platform::keepsFolderContentsOnRename(
+              platform::MountTable::fileSystemTypeOf(prepared.destination))) {}
 
     void merge(const std::string& from, const std::string& to, const std::string& rel) {
         const auto source = examined(from);
@@ -53,7 +65,9 @@ public:
         }
         const auto target = examined(to);
         if (!target) {
-            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            if (S_ISDIR(source->st_mode) && !foldersMoveWhole_) {
+                placeFolderByItems(from, to, rel, *source);
+            } else if (renameExclusively(from, to) == 0) {
                 placed(rel, to);
             } else {
                 result_.problems.push_back(
@@ -94,6 +108,24 @@ private:
         parents_.insert(parentOf(to));
     }
 
+    // A folder that the volume would empty if renamed (FAT through fusefat) is made at the
+    // destination and filled item by item; it is listed once, as one moved whole would be.
+    void placeFolderByItems(const std::string& from, const std::string& to, const std::string& rel,
+                            const struct stat& source) {
+        if (::mkdir(to.c_str(), source.st_mode & 07777) != 0) {
+            result_.problems.push_back(
+                quoted(rel) + " could not be put in place: " + platform::errorMessage(errno));
+            return;
+        }
+        const std::size_t before = result_.placed.size();
+        for (const auto& name : sortedNames(from)) {
+            merge(from + "/" + name, to + "/" + name, rel + "/" + name);
+        }
+        result_.placed.resize(before);
+        placed(rel, to);
+        parents_.insert(to);
+    }
+
     void replace(const std::string& from, const std::string& to, const std::string& rel,
                  const struct stat& source, std::uint32_t targetType) {
         const auto problem = [&](const std::string& description) {
@@ -117,7 +149,7 @@ private:
             problem(*refused);
             return;
         }
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        if (renameExclusively(from, to) == 0) {
             placed(rel, to);
         } else {
             problem(platform::errorMessage(errno));
@@ -130,6 +162,7 @@ private:
     FinishResult& result_;
     std::set<std::string> parents_;
     bool keptDifferent_ = false;
+    bool foldersMoveWhole_;
 };
 
 void removeWorkingFolder(const Prepared& prepared) {

@@ -5,6 +5,7 @@
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,8 @@ namespace {
 using platform::FileDescriptor;
 
 constexpr std::string_view partialMark = ".zrk-partial-";
+constexpr std::string_view removingMark = ".zrk-removing-";
+constexpr std::string_view asideMark = ".zrk-aside-";
 constexpr std::string_view extractPrefix = ".kestrin-extract-";
 constexpr std::size_t suffixLength = 8;
 
@@ -36,8 +39,15 @@ bool isHex(std::string_view text) {
     return true;
 }
 
-// The working items' names in the open folder; the descriptor stays the caller's.
-std::vector<std::string> workNames(int folderFD) {
+// ".<item>.zrk-removing-XXXXXXXX": the folder a file item waits in for its last read.
+bool isRemovingName(std::string_view name) {
+    const auto stem = withoutRunSuffix(name);
+    return stem && stem->size() > removingMark.size() + 1 && stem->front() == '.' &&
+           stem->ends_with(removingMark);
+}
+
+// The names in the open folder; the descriptor stays the caller's.
+std::vector<std::string> namesIn(int folderFD) {
     std::vector<std::string> names;
     const int listing = ::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) {
@@ -49,11 +59,30 @@ std::vector<std::string> workNames(int folderFD) {
         return names;
     }
     while (const dirent* entry = ::readdir(directory.get())) {
-        if (isWorkName(entry->d_name) || isAsideName(entry->d_name)) {
-            names.emplace_back(entry->d_name);
-        }
+        names.emplace_back(entry->d_name);
     }
     return names;
+}
+
+bool isWorkOrAside(const std::string& name) {
+    return isWorkName(name) || isAsideName(name);
+}
+
+// Removes the working folder of a file item's removal when it is empty and this user's and
+// its run is over (the item is no longer aside under the run's name): left where the run
+// could not remove it, as on FUSE while the file was still open.
+bool removeIfEmptyRemovalFolder(int folderFD, const std::string& name,
+                                const std::vector<std::string>& names) {
+    const std::string stem(*withoutRunSuffix(name));
+    const std::string item = stem.substr(0, stem.size() - removingMark.size());
+    const std::string aside = item + std::string(asideMark) + name.substr(stem.size());
+    struct stat status {};
+    if (std::find(names.begin(), names.end(), aside) != names.end() ||
+        ::fstatat(folderFD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        return false;
+    }
+    return ::unlinkat(folderFD, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 // Enough kept names for any number of interrupted runs of one item a person would leave.
@@ -179,7 +208,15 @@ AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
         if (!folderFD) {
             return work;
         }
-        for (const auto& name : workNames(folderFD.get())) {
+        const auto names = namesIn(folderFD.get());
+        for (const auto& name : names) {
+            if (isRemovingName(name)) {
+                work.removed += removeIfEmptyRemovalFolder(folderFD.get(), name, names) ? 1 : 0;
+                continue;
+            }
+            if (!isWorkOrAside(name)) {
+                continue;
+            }
             // An item put back is the user's own, not work that went.
             if (!isAsideName(name)) {
                 work.removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
@@ -196,7 +233,11 @@ AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
 bool holdsWork(const std::string& folder) noexcept {
     try {
         const FileDescriptor folderFD(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return folderFD && !workNames(folderFD.get()).empty();
+        if (!folderFD) {
+            return false;
+        }
+        const auto names = namesIn(folderFD.get());
+        return std::any_of(names.begin(), names.end(), isWorkOrAside);
     } catch (...) {
         return false;
     }

@@ -315,11 +315,19 @@ private:
         if (status.st_nlink > 1) {
             fd.reset(::openat(place.folderFD, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         }
+        releaseIfItem(entry.p);
         if (plan_.entries->unlinkat(place.folderFD, place.name.c_str(), 0) != 0) {
             keep(entry.p, quoted(entry.p) + ": " + platform::errorMessage(errno));
             return;
         }
         noteOtherNames(fd, object);
+    }
+
+    // Before the last name of a file item goes, nothing of this run may hold it open.
+    void releaseIfItem(const std::string& path) const {
+        if (path == plan_.manifest.root && !isFolderItem() && plan_.releaseItem) {
+            plan_.releaseItem();
+        }
     }
 
     void noteOtherNames(const FileDescriptor& fd, const CheckedObject& object) {
@@ -363,7 +371,8 @@ private:
             keepChanged(path);
             return;
         }
-        const platform::WriteLease lease(fd.get());
+        std::optional<platform::WriteLease> held(std::in_place, fd.get());
+        const platform::WriteLease& lease = *held;
         if (lease.state() == platform::WriteLease::State::fileInUse) {
             putBack(path, waiting, place,
                     quoted(path) + " is open in another program, so it was kept");
@@ -393,6 +402,12 @@ private:
             putBack(path, waiting, place, std::nullopt);
             keepChanged(path);
             return;
+        }
+        // In the private working folder nobody else reaches it; the lease may go.
+        if (path == plan_.manifest.root && !isFolderItem()) {
+            held.reset();
+            fd.reset();
+            releaseIfItem(path);
         }
         if (plan_.entries->unlinkat(workingFD, place.name.c_str(), 0) != 0) {
             putBack(path, waiting, place, quoted(path) + ": " + platform::errorMessage(errno));

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Archive/Manifest.hpp"
 #include "Platform/EntryCalls.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ struct RemovalPlan {
     // A descriptor this run holds open on the item itself (its lock), or -1. The removal of a
     // file item reads through it, since any other of its own would hold the file open.
     int itemFD = -1;
+    // Closes the run's own descriptors on a file item (`itemFD` among them) before its name
+    // goes: a file removed while open stays on a FUSE volume as a hidden file, which would
+    // keep the working folder from going.
+    std::function<void()> releaseItem;
     const CheckedObjects& checked;
     // Objects of the item that running programs hold open or mapped, by their path on disk,
     // each with who holds it.

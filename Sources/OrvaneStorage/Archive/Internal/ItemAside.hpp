@@ -35,6 +35,9 @@ public:
     const std::string& asideName() const { return asideName_; }
     // The descriptor that holds the run's lock on the item; -1 when it could not be opened.
     int lockDescriptor() const { return lock_.get(); }
+    // Closes the descriptor that holds the lock, for a removal that must not hold the item
+    // open; the item is no longer locked against a sweep.
+    void unlock() noexcept { lock_.reset(); }
 
     // Puts what is left of the item back under its name. None when it is back or nothing is
     // left; else the sentence that says where it stays (something new took its name).

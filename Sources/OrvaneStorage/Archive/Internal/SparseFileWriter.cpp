@@ -20,8 +20,9 @@ bool isAllZero(std::span<const std::uint8_t> bytes) {
                              std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-    return platform::FullIO::writeAt(fd, bytes.data(), bytes.size(), offset);
+// The answers of a file system that keeps no holes to a write beyond the end or a growth.
+bool refusesGrowth(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 } // namespace
@@ -46,7 +47,7 @@ bool SparseFileWriter::append(std::span<const std::uint8_t> bytes) {
         errno = 0;
         const bool placed = placement_->place(
             bytes, [this](std::uint64_t offset, std::span<const std::uint8_t> part) {
-                return writeAll(fd_, part, offset);
+                return writeAt(part, offset);
             });
         if (!placed && errno == 0) {
             errno = EINVAL;
@@ -75,14 +76,55 @@ bool SparseFileWriter::append(std::span<const std::uint8_t> bytes) {
 
 bool SparseFileWriter::finish() {
     if (placement_) {
-        return ::ftruncate(fd_, static_cast<off_t>(mappedSize_)) == 0;
+        return extendTo(mappedSize_);
     }
-    if (!isAllZero(pending_) && !writeAll(fd_, pending_, blocksEnd_)) {
+    if (!isAllZero(pending_) && !writeAt(pending_, blocksEnd_)) {
         return false;
     }
     const std::uint64_t length = blocksEnd_ + pending_.size();
     pending_.clear();
-    return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    return extendTo(length);
+}
+
+bool SparseFileWriter::writeAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+    if (bytes.empty()) {
+        return true;
+    }
+    if (!platform::FullIO::writeAt(fd_, bytes.data(), bytes.size(), offset)) {
+        if (offset <= fileEnd_ || !refusesGrowth(errno) || !writeZeros(fileEnd_, offset) ||
+            !platform::FullIO::writeAt(fd_, bytes.data(), bytes.size(), offset)) {
+            return false;
+        }
+    }
+    fileEnd_ = std::max(fileEnd_, offset + bytes.size());
+    return true;
+}
+
+bool SparseFileWriter::extendTo(std::uint64_t length) {
+    if (length <= fileEnd_) {
+        return true; // already as long: fusefat refuses even an ftruncate that changes nothing
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) {
+        fileEnd_ = length;
+        return true;
+    }
+    return refusesGrowth(errno) && writeZeros(fileEnd_, length);
+}
+
+bool SparseFileWriter::writeZeros(std::uint64_t from, std::uint64_t to) {
+    static constexpr std::size_t pieceSize = 64 * 1024;
+    const std::vector<std::uint8_t> zeros(
+        static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, to - from)));
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), to - at));
+        if (!platform::FullIO::writeAt(fd_, zeros.data(), count, at)) {
+            return false;
+        }
+        at += count;
+    }
+    fileEnd_ = std::max(fileEnd_, to);
+    return true;
 }
 
 // Each run of blocks with data in one write; the zero blocks between them are skipped.
@@ -94,13 +136,12 @@ bool SparseFileWriter::writeBlocks(std::span<const std::uint8_t> blocks) {
             continue;
         }
         if (at > runStart &&
-            !writeAll(fd_, blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
+            !writeAt(blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
             return false;
         }
         runStart = at + blockSize_;
     }
-    if (at > runStart &&
-        !writeAll(fd_, blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
+    if (at > runStart && !writeAt(blocks.subspan(runStart, at - runStart), blocksEnd_ + runStart)) {
         return false;
     }
     blocksEnd_ += blocks.size();
