@@ -2,7 +2,7 @@
 
 #include "Platform/FileDescriptor.hpp"
 #include "Support/TemporaryFolder.hpp"
-#include "Support/TestSystemBus.hpp"
+#include "Support/StandInService.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -76,7 +76,7 @@ private:
                                     connection, "/org/freedesktop/login1", node->interfaces[0],
                                     &table, this, nullptr, nullptr) != 0;
         g_dbus_node_info_unref(node);
-        return registered && TestSystemBus::ownName(connection, "org.freedesktop.login1");
+        return registered && ownBusName(connection, "org.freedesktop.login1");
     }
 
     static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -102,7 +102,7 @@ private:
     }
 
     TemporaryFolder folder;
-    TestSystemBus bus_{folder.path() / "bus", folder.path()};
+    TestBus bus_{folder.path() / "bus", folder.path()};
     std::atomic<int> inhibitions_{0};
     std::mutex mutex_;
     std::vector<platform::FileDescriptor> locks_;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Desktop/ApplicationQuitRequest.hpp"
 #include "OrvaneDesktopTests/FakeApplication.hpp"
-#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestBus.hpp"
 
 #include <QDBusConnection>
 #include <gtest/gtest.h>
@@ -12,18 +13,19 @@ using testing::FakeApplication;
 
 class ApplicationQuitRequestTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void SetUp() override { ASSERT_TRUE(bus.listening()) << "dbus-daemon did not start"; }
     void TearDown() override { QDBusConnection::disconnectFromBus("quit-client"); }
 
     ApplicationQuitRequest request() {
-        return ApplicationQuitRequest(QDBusConnection::connectToBus(bus.address(), "quit-client"));
+        return ApplicationQuitRequest(QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "quit-client"));
     }
 
-    testing::PrivateBus bus;
+    testing::TemporaryFolder busFolder;
+    testing::TestBus bus{busFolder.path()};
 };
 
 TEST_F(ApplicationQuitRequestTest, ARunningApplicationIsAskedForItsQuitAction) {
-    FakeApplication notes(bus.address(), "org.example.Notes", "/org/example/Notes",
+    FakeApplication notes(QString::fromStdString(bus.address()), "org.example.Notes", "/org/example/Notes",
                           {"quit", "new-window"});
     ASSERT_TRUE(notes.registered());
     EXPECT_TRUE(request().ask("org.example.Notes"));
@@ -33,7 +35,7 @@ TEST_F(ApplicationQuitRequestTest, ARunningApplicationIsAskedForItsQuitAction) {
 TEST_F(ApplicationQuitRequestTest, WhatCannotBeAskedAnswersNo) {
     // An application without a quit action, one that is not running (never started for it),
     // and ids that are no bus names.
-    FakeApplication viewer(bus.address(), "org.example.Image-Viewer", "/org/example/Image_Viewer",
+    FakeApplication viewer(QString::fromStdString(bus.address()), "org.example.Image-Viewer", "/org/example/Image_Viewer",
                            {"new-window"});
     ASSERT_TRUE(viewer.registered());
     const auto asked = request();

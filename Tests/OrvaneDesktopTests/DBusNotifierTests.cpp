@@ -1,6 +1,7 @@
 #include "OrvaneApp/Desktop/DBusNotifier.hpp"
 #include "OrvaneDesktopTests/FakeNotificationServer.hpp"
-#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestBus.hpp"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -37,18 +38,19 @@ public:
 
 class DBusNotifierTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void SetUp() override { ASSERT_TRUE(bus.listening()) << "dbus-daemon did not start"; }
     void TearDown() override { QDBusConnection::disconnectFromBus("notifier-client"); }
 
     QDBusConnection client() {
-        return QDBusConnection::connectToBus(bus.address(), "notifier-client");
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifier-client");
     }
 
-    testing::PrivateBus bus;
+    testing::TemporaryFolder busFolder;
+    testing::TestBus bus{busFolder.path()};
 };
 
 TEST_F(DBusNotifierTest, LaterCallsWithAnIdentifierReplaceTheEarlierOne) {
-    FakeNotificationServer server(bus.address());
+    FakeNotificationServer server(QString::fromStdString(bus.address()));
     ASSERT_TRUE(server.registered());
     DBusNotifier notifier(client(), "Kestrin");
     Outcomes outcomes;

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Desktop/DesktopPreferences.hpp"
 #include "OrvaneDesktopTests/SettingsPortalStandIn.hpp"
-#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestBus.hpp"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -18,11 +19,11 @@ using testing::SettingsPortalStandIn;
 
 class DesktopPreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void SetUp() override { ASSERT_TRUE(bus.listening()) << "dbus-daemon did not start"; }
     void TearDown() override { QDBusConnection::disconnectFromBus("preferences-client"); }
 
     QDBusConnection client() {
-        return QDBusConnection::connectToBus(bus.address(), "preferences-client");
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "preferences-client");
     }
 
     // The real gsettings over a keyfile of the test's own holding `lines` for GNOME's
@@ -42,12 +43,13 @@ protected:
         return QTest::qWaitFor([&] { return preferences.settled(); }, 20'000);
     }
 
-    testing::PrivateBus bus;
+    testing::TemporaryFolder busFolder;
+    testing::TestBus bus{busFolder.path()};
     QTemporaryDir home;
 };
 
 TEST_F(DesktopPreferencesTest, ThePortalsPreferenceIsReadAndFollowed) {
-    SettingsPortalStandIn portal(bus.address(), SettingsPortalStandIn::colourScheme(1));
+    SettingsPortalStandIn portal(QString::fromStdString(bus.address()), SettingsPortalStandIn::colourScheme(1));
     ASSERT_TRUE(portal.registered());
     // GNOME's own key says otherwise; the portal wins.
     DesktopPreferences preferences(client(), gsettings("color-scheme='prefer-light'\n"));
@@ -66,7 +68,7 @@ TEST_F(DesktopPreferencesTest, ThePortalsPreferenceIsReadAndFollowed) {
 }
 
 TEST_F(DesktopPreferencesTest, APortalFromBeforeReadOneAnswersThroughRead) {
-    SettingsPortalStandIn portal(bus.address(), SettingsPortalStandIn::colourScheme(1),
+    SettingsPortalStandIn portal(QString::fromStdString(bus.address()), SettingsPortalStandIn::colourScheme(1),
                                  SettingsPortalStandIn::Version::beforeReadOne);
     ASSERT_TRUE(portal.registered());
     DesktopPreferences preferences(client(), {});
@@ -92,7 +94,7 @@ TEST_F(DesktopPreferencesTest, WithoutAPreferenceInThePortalGnomesOwnKeysAreRead
         SCOPED_TRACE(c.keyfile.toStdString() + (c.portal ? " with a portal" : ""));
         std::optional<SettingsPortalStandIn> portal;
         if (c.portal) {
-            portal.emplace(bus.address(), SettingsPortalStandIn::colourScheme(0));
+            portal.emplace(QString::fromStdString(bus.address()), SettingsPortalStandIn::colourScheme(0));
             ASSERT_TRUE(portal->registered());
         }
         DesktopPreferences preferences(client(), gsettings(c.keyfile));
@@ -106,7 +108,7 @@ TEST_F(DesktopPreferencesTest, ReducedMotionComesFromThePortalAndFollowsIt) {
     const QString animations = QStringLiteral("enable-animations");
     auto settings = SettingsPortalStandIn::colourScheme(2);
     settings[{gnome, animations}] = false;
-    SettingsPortalStandIn portal(bus.address(), settings);
+    SettingsPortalStandIn portal(QString::fromStdString(bus.address()), settings);
     ASSERT_TRUE(portal.registered());
     DesktopPreferences preferences(client(), gsettings("enable-animations=true\n"));
     ASSERT_TRUE(settle(preferences));

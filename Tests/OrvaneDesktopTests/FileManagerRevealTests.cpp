@@ -1,6 +1,7 @@
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
 #include "OrvaneDesktopTests/FakeFileManager.hpp"
-#include "Support/PrivateBus.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/TestBus.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,14 +33,15 @@ struct OpenedFolders {
 
 class FileManagerRevealTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start"; }
+    void SetUp() override { ASSERT_TRUE(bus.listening()) << "dbus-daemon did not start"; }
     void TearDown() override { QDBusConnection::disconnectFromBus("reveal-client"); }
 
     QDBusConnection client() {
-        return QDBusConnection::connectToBus(bus.address(), "reveal-client");
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "reveal-client");
     }
 
-    testing::PrivateBus bus;
+    testing::TemporaryFolder busFolder;
+    testing::TestBus bus{busFolder.path()};
     OpenedFolders folders;
 };
 
@@ -56,7 +58,7 @@ TEST_F(FileManagerRevealTest, TheFileManagerShowsTheItemByItsEncodedURL) {
         {"/home/ana/Notes #2/50% done?.txt", "file:///home/ana/Notes%20%232/50%25%20done%3F.txt"},
         {"/home/ana/日本語", "file:///home/ana/%E6%97%A5%E6%9C%AC%E8%AA%9E"},
     };
-    FakeFileManager manager(bus.address());
+    FakeFileManager manager(QString::fromStdString(bus.address()));
     ASSERT_TRUE(manager.registered());
     const FileManagerReveal reveal(client(), {}, folders.opener());
     std::vector<QStringList> expected;
@@ -118,7 +120,7 @@ TEST_F(FileManagerRevealTest, WhenNothingCanShowTheItemItSaysSo) {
 // A file manager that never answers, and a connection that closes before it could: the wait
 // for the answer is given up with the connection, and nothing of it is left behind.
 TEST_F(FileManagerRevealTest, AConnectionClosedBeforeTheAnswerLeavesNothingBehind) {
-    FakeFileManager manager(bus.address(), true);
+    FakeFileManager manager(QString::fromStdString(bus.address()), true);
     ASSERT_TRUE(manager.registered());
     FileManagerReveal(client(), {}, folders.opener()).reveal("/home/ana/report.pdf");
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.shown().size() == 1; }, 20'000));

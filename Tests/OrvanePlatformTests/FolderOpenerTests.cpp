@@ -1,5 +1,6 @@
 #include "Platform/FolderOpener.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/TestBus.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -45,8 +46,9 @@ protected:
             << "[Default Applications]\ninode/directory=files.desktop\n";
     }
 
-    // Runs the opener in a child process with this desktop: GLib reads where the associations
-    // live once per process.
+    // Runs the opener in a child process with this desktop and its own session bus (never
+    // the user's, which a bus address left unset can still reach): GLib reads where the
+    // associations live once per process.
     bool openInChild() const {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -54,7 +56,7 @@ protected:
             ::setenv("XDG_DATA_DIRS", (desktop / "system-data").c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (desktop / "config").c_str(), 1);
             ::setenv("XDG_CONFIG_DIRS", (desktop / "system-config").c_str(), 1);
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
             ::_exit(openFolderWithAssociatedApplication(folder()) ? 0 : 1);
         }
         int status = 0;
@@ -72,15 +74,19 @@ protected:
     }
 
     orvane::testing::TemporaryFolder desktop;
+    orvane::testing::TemporaryFolder busFolder;
+    orvane::testing::TestBus bus{busFolder.path()};
 };
 
 TEST_F(FolderOpenerTest, WithoutAnApplicationForFoldersNothingStarts) {
+    ASSERT_TRUE(bus.listening());
     EXPECT_FALSE(openInChild());
     std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(std::filesystem::exists(opened()));
 }
 
 TEST_F(FolderOpenerTest, TheApplicationForFoldersGetsTheFolder) {
+    ASSERT_TRUE(bus.listening());
     registerFolderApplication();
     ASSERT_TRUE(openInChild());
     // GIO hands a local folder over as its path.

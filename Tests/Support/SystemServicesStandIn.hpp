@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Support/TestSystemBus.hpp"
+#include "Support/StandInService.hpp"
 
 #include <filesystem>
 #include <gio/gio.h>
@@ -97,7 +97,7 @@ private:
         }
         g_dbus_node_info_unref(node);
         for (const char* name : {"org.freedesktop.systemd1", "org.freedesktop.UPower"}) {
-            registered = registered && TestSystemBus::ownName(connection, name);
+            registered = registered && ownBusName(connection, name);
         }
         return registered;
     }
@@ -160,7 +160,7 @@ private:
 
     std::filesystem::path socket_;
     std::filesystem::path configurationFolder_;
-    TestSystemBus bus_;
+    TestBus bus_;
     std::mutex mutex_;
     std::optional<std::string> fileState_;
     std::optional<std::string> activeState_;
