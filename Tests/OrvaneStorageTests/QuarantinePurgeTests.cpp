@@ -1,9 +1,11 @@
 #include "OrvaneStorage/Quarantine/TreeRemoval.hpp"
+#include "Platform/ErrorMessage.hpp"
 #include "QuarantineTestSupport.hpp"
 #include "Support/TestVolume.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -232,6 +234,51 @@ TEST_F(TreeRemovalTest, GathersAtMostFiftyOneProblems) {
     EXPECT_EQ(errors.size(), 51u);
     EXPECT_EQ(tried, 51);
     EXPECT_EQ(TreeRemoval::summary(errors).find("; "), errors[0].size());
+}
+
+// A folder whose listing cannot be opened or read stays whole, named with the real reason
+// rather than the "Directory not empty" its removal would answer, and nothing below it goes.
+TEST_F(TreeRemovalTest, AListingThatFailsIsTheReasonGiven) {
+    struct Case {
+        const char* what;
+        bool openFails;
+    };
+    for (const Case c :
+         {Case{"the listing cannot be opened", true}, Case{"the listing fails part way", false}}) {
+        SCOPED_TRACE(c.what);
+        folder.makeFolder("tree/sub");
+        folder.writeFile("tree/sub/kept", 10);
+        auto calls = std::make_shared<platform::SystemCalls>(*platform::SystemCalls::shared());
+        const auto realOpen = calls->fdopendir;
+        const auto realRead = calls->readdir;
+        struct stat sub {};
+        ASSERT_EQ(::stat((folder / "tree/sub").c_str(), &sub), 0);
+        DIR* failing = nullptr;
+        calls->fdopendir = [&, realOpen](int fd) -> DIR* {
+            struct stat status {};
+            const bool isSub = ::fstat(fd, &status) == 0 && status.st_ino == sub.st_ino;
+            if (isSub && c.openFails) {
+                errno = EIO;
+                return nullptr;
+            }
+            DIR* stream = realOpen(fd);
+            if (isSub) {
+                failing = stream;
+            }
+            return stream;
+        };
+        calls->readdir = [&, realRead ](DIR * stream) -> struct dirent* {
+            if (stream == failing) {
+                errno = EIO;
+                return nullptr;
+            }
+            return realRead(stream);
+        };
+        const std::vector<std::string> errors = removeAt("tree", TreeRemoval(calls));
+        EXPECT_EQ(errors, std::vector<std::string>{"sub: " + platform::errorMessage(EIO)});
+        EXPECT_TRUE(entryExists(folder / "tree/sub/kept"));
+        std::filesystem::remove_all(folder / "tree");
+    }
 }
 
 TEST_F(TreeRemovalTest, LeavesAMountedVolumeAlone) {

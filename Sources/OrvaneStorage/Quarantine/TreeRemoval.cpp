@@ -102,10 +102,24 @@ std::vector<std::string> TreeRemoval::removeEntry(int dirFD, const std::string& 
         entries_->fchmod(folder.get(), (opened.st_mode & 07777) | S_IRWXU);
     }
 
-    // The listing is read whole and closed before anything in it is removed.
+    // The listing is read whole and closed before anything in it is removed. A listing that
+    // cannot be read is this folder's real problem: reported as such, rather than as the
+    // "Directory not empty" its removal would answer later.
     std::vector<std::string> names;
-    if (const platform::TableDirectoryStream listing(*calls_, calls_->dup(folder.get())); listing) {
-        while (const struct dirent* entry = calls_->readdir(listing.get())) {
+    {
+        const platform::TableDirectoryStream listing(*calls_, calls_->dup(folder.get()));
+        if (!listing) {
+            return {failure(name, errno)};
+        }
+        for (;;) {
+            errno = 0;
+            const struct dirent* entry = calls_->readdir(listing.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    return {failure(name, errno)};
+                }
+                break;
+            }
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
                 names.emplace_back(entry->d_name);
             }
