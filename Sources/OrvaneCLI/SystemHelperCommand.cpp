@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/HexDigits.hpp"
 
 #include <filesystem>
 #include <system_error>
@@ -13,7 +14,6 @@ namespace {
 // $'…' with each byte that is not part of a UTF-8 character written \xHH: the command line
 // is printed inside JSON, which could not carry such a byte as it is.
 std::string ansiQuoted(std::string_view text) {
-    constexpr std::string_view hexDigits = "0123456789abcdef";
     std::string quoted = "$'";
     std::size_t at = 0;
     while (at < text.size()) {
@@ -21,8 +21,7 @@ std::string ansiQuoted(std::string_view text) {
         if (length == 0) {
             const auto byte = static_cast<unsigned char>(text[at]);
             quoted += "\\x";
-            quoted += hexDigits[byte >> 4];
-            quoted += hexDigits[byte & 0xF];
+            platform::appendHexDigits(quoted, byte);
             at += 1;
             continue;
         }

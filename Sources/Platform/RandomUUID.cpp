@@ -1,5 +1,7 @@
 #include "Platform/RandomUUID.hpp"
 
+#include "Platform/HexDigits.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -23,15 +25,13 @@ std::optional<std::string> randomUUID() {
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
             text += '-';
         }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        appendHexDigits(text, bytes[i], HexLetters::upper);
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "Platform/SyncClientFolders.hpp"
 
+#include "Platform/HexDigits.hpp"
 #include "Platform/PathJoin.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
@@ -304,7 +305,6 @@ struct StatementFinalizer {
 
 // `path` as the path part of an SQLite "file:" name.
 std::string uriPath(std::string_view path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
@@ -313,8 +313,7 @@ std::string uriPath(std::string_view path) {
             out += c;
         } else {
             out += '%';
-            out += digits[byte >> 4];
-            out += digits[byte & 0x0F];
+            appendHexDigits(out, byte, HexLetters::upper);
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #include "OrvaneCore/Database/Database.hpp"
 
 #include "OrvaneCore/Database/Internal/PrefaultingVFS.hpp"
+#include "Platform/HexDigits.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -182,11 +183,9 @@ void Database::openSnapshotConnection() {
     std::string uri = "file:";
     for (const char character : path_) {
         if (character == '%' || character == '?' || character == '#') {
-            static constexpr char digits[] = "0123456789ABCDEF";
-            const auto byte = static_cast<unsigned char>(character);
             uri += '%';
-            uri += digits[byte >> 4];
-            uri += digits[byte & 0xF];
+            platform::appendHexDigits(uri, static_cast<unsigned char>(character),
+                                      platform::HexLetters::upper);
         } else {
             uri += character;
         }

@@ -1,6 +1,7 @@
 #include "OrvaneCore/JSON/PathText.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
+#include "Platform/HexDigits.hpp"
 
 #include <cstdint>
 
@@ -9,6 +10,7 @@ namespace orvane::PathText {
 namespace {
 
 constexpr char marker = '\0';
+// Decoding reads back only the lower-case digits the escapes are written with.
 constexpr std::string_view hexDigits = "0123456789abcdef";
 
 bool isItsOwnText(std::string_view path) {
@@ -16,10 +18,8 @@ bool isItsOwnText(std::string_view path) {
 }
 
 void appendEscaped(std::string& text, char byte) {
-    const auto value = static_cast<std::uint8_t>(byte);
     text += "\\x";
-    text += hexDigits[value >> 4];
-    text += hexDigits[value & 0xF];
+    platform::appendHexDigits(text, static_cast<unsigned char>(byte));
 }
 
 std::optional<int> hexValue(char digit) {

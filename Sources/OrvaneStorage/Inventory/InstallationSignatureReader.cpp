@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Inventory/SnapPublishers.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
+#include "Platform/HexDigits.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 #include "Platform/SystemFiles.hpp"
 
@@ -57,13 +58,7 @@ std::optional<std::string> md5Of(const std::string& path) {
     if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
         return std::nullopt;
     }
-    constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int index = 0; index < length; ++index) {
-        text += hex[digest[index] >> 4];
-        text += hex[digest[index] & 0xF];
-    }
-    return text;
+    return platform::hexText(std::span(digest).first(length));
 }
 
 // What one reading of the system's records knows, shared by every application of a call.

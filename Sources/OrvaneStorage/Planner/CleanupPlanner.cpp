@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Safety/AccountOwnership.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
+#include "Platform/HexDigits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -90,14 +91,7 @@ std::string CleanupPlanner::digest(std::string_view text) {
         // rest of it.
         digest.fill(0);
     }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    result.reserve(12);
-    for (std::size_t i = 0; i < 6; ++i) {
-        result += hex[digest[i] >> 4];
-        result += hex[digest[i] & 0x0f];
-    }
-    return result;
+    return platform::hexText(std::span(digest).first(6));
 }
 
 std::string CleanupPlanner::proposalID(std::string_view path, std::uint64_t inode) {

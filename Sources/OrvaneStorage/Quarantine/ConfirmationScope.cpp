@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
+#include "Platform/HexDigits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -42,13 +43,7 @@ std::string digest(std::vector<std::string> lines) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> hash{};
     unsigned int length = 0;
     EVP_Digest(joined.data(), joined.size(), hash.data(), &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t index = 0; index < 8; ++index) {
-        text += hex[hash[index] >> 4];
-        text += hex[hash[index] & 0x0F];
-    }
-    return text;
+    return platform::hexText(std::span(hash).first(8));
 }
 
 std::string targetLine(const ActionTarget& target) {

@@ -1,5 +1,7 @@
 #include "OrvaneStorage/Duplicates/Internal/ContentDigest.hpp"
 
+#include "Platform/HexDigits.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -50,14 +52,7 @@ std::optional<std::string> finishedDigest(evp_md_ctx_st* context) {
     if (EVP_DigestFinal_ex(context, bytes, &length) != 1) {
         return std::nullopt;
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
+    return platform::hexText({bytes, length});
 }
 
 std::optional<std::string> ContentDigest::finish() {
