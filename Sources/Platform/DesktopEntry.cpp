@@ -1,6 +1,7 @@
 #include "Platform/DesktopEntry.hpp"
 
 #include "Platform/Internal/GLibOwners.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/UnitFile.hpp"
 
@@ -16,15 +17,6 @@ namespace {
 
 constexpr std::size_t maximumEntryBytes = 1024 * 1024;
 
-// The path with every symbolic link resolved, or nothing when it does not resolve.
-std::optional<std::string> resolvedPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-    if (resolved == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
 constexpr const char* group = "Desktop Entry";
 
 std::optional<std::string> stringValue(GKeyFile* file, const char* key) {

@@ -9,6 +9,7 @@
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/MountTable.hpp"
 #include "Platform/PlaceMap.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SyncClientFolders.hpp"
 #include "Platform/TransparentCompression.hpp"
 
@@ -212,12 +213,11 @@ bool isManaged(const std::string& path) {
 
 std::string fsType(const std::string& path) {
     // The mount table names mounts by their link-free paths.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
+    const auto resolved = platform::resolvedPath(path);
     if (!resolved) {
         return {};
     }
-    return platform::MountTable::fileSystemTypeOf(resolved.get());
+    return platform::MountTable::fileSystemTypeOf(*resolved);
 }
 
 bool supportsCompression(const std::string& fileSystemType) {

@@ -3,6 +3,7 @@
 #include "OrvaneStorage/Tools/ToolOutput.hpp"
 #include "OrvaneStorage/Volumes/SnapshotOrigin.hpp"
 #include "Platform/MountTable.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SwapTable.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/VolumeLabel.hpp"
@@ -40,15 +41,6 @@ std::int64_t bytesOf(std::uint64_t blocks, std::uint64_t unit) {
     return static_cast<std::int64_t>(blocks * unit);
 }
 
-std::optional<std::string> canonicalPath(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-    if (!resolved) {
-        return std::nullopt;
-    }
-    return std::string(resolved.get());
-}
-
 SnapshotReport unavailable() {
     return SnapshotReport{false, {}, unavailableNote};
 }
@@ -61,7 +53,7 @@ std::optional<storage::VolumeInfo> volume(std::string_view containing) {
     if (::statvfs(path.c_str(), &status) != 0) {
         return std::nullopt;
     }
-    const std::optional<std::string> canonical = canonicalPath(path);
+    const std::optional<std::string> canonical = platform::resolvedPath(path);
     const std::optional<std::string> table = platform::SystemFiles::read(
         platform::MountTable::path, platform::SystemFiles::placedFile(mountTableCap));
     if (!canonical || !table) {
