@@ -121,8 +121,8 @@ void AgentContext::settleQuarantine() const {
                                       "unfinished archive file", "unfinished archive files") +
                       " that a stopped run left behind.");
     }
-    for (const auto& kept : work.kept) {
-        printProgress("kestrin: " + kept.sentence());
+    for (const auto& sentence : work.sentences()) {
+        printProgress("kestrin: " + sentence);
     }
 }
 

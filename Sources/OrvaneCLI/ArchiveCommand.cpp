@@ -101,8 +101,8 @@ int agentArchive(const Arguments& rest) {
     AuditLog audit(Database::open(paths.database()));
     // What a killed run left anywhere goes before this one starts.
     const ZrkArchive::ArchiveWorkRegister work(paths.root);
-    for (const auto& kept : work.sweep().kept) {
-        printProgress("kestrin: " + kept.sentence());
+    for (const auto& sentence : work.sweep().sentences()) {
+        printProgress("kestrin: " + sentence);
     }
 
     const auto words = positionals(rest);

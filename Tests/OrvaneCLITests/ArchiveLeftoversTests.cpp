@@ -1,12 +1,16 @@
 #include "KestrinSession.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveError.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "StickInHome.hpp"
 #include "Support/KilledArchiveRun.hpp"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace orvane::testing {
 namespace {
@@ -68,8 +72,7 @@ TEST_F(ArchiveLeftoversTest, TheStartUpRecoveryOfACommandRemovesWhatKilledRunsLe
                               "behind."),
               std::string::npos)
         << status.err;
-    EXPECT_EQ(KestrinSession::readFile(documents + "/project/data.bin"),
-              std::string(300000, 'p'));
+    EXPECT_EQ(KestrinSession::readFile(documents + "/project/data.bin"), std::string(300000, 'p'));
 }
 
 // A run killed while the folder lay aside, the folder made anew before the next command: the
@@ -118,6 +121,110 @@ TEST_F(ArchiveLeftoversTest, TheNextArchiveAndExtractionInTheFolderRemoveWhatKil
     EXPECT_TRUE(workItems(documents).empty());
     EXPECT_EQ(KestrinSession::readFile(documents + "/photos/data.bin"), std::string(300000, 'p'));
 }
+
+// A stick in the home folder, exFAT or FAT mounted through FUSE, pulled out while a folder on
+// it is archived: its FUSE daemon ends at the start of a phase of the run.
+class PulledStickTest : public StickInHome {
+protected:
+    void SetUp() override {
+        StickInHome::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        session.writeFile(stick + "/Photos/a.jpg", photo);
+        session.writeFile(stick + "/Photos/b.jpg", "b");
+        std::filesystem::create_directories(session.dataFolder());
+    }
+
+    struct Ending {
+        std::optional<Zrk::CreateResult> result;
+        std::string error;
+    };
+
+    // Archives the folder as the tool does, its folder noted first, and pulls the stick as
+    // `phase` begins.
+    Ending archivePulledAt(Zrk::Phase phase) {
+        Zrk::ArchiveWorkRegister(session.dataFolder()).note(stick);
+        bool pulled = false;
+        const auto pull = [&](Zrk::Phase now, std::int64_t, std::int64_t) {
+            if (now == phase && !pulled) {
+                // What the volume was told so far has reached it, as on a stick pulled a
+                // moment later.
+                const int fd = ::open(stick.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::fsync(fd);
+                ::close(fd);
+                pulled = volume->stopAnswering();
+            }
+        };
+        Ending ending;
+        try {
+            ending.result =
+                Zrk::create(stick + "/Photos", session.home(), nullptr, {}, "1", nullptr, pull);
+        } catch (const Zrk::ArchiveError& error) {
+            ending.error = error.what();
+        }
+        EXPECT_TRUE(pulled);
+        return ending;
+    }
+
+    // Commands while the stick is out, first with its dead mount still there, then with the
+    // empty folder it was mounted on, which holds no work and is not the folder noted; then
+    // the stick back, and a command.
+    void pullOutAndPutBack() {
+        for (const bool mountGone : {false, true}) {
+            if (mountGone) {
+                volume->unmount();
+            }
+            const auto run = session.run({"quarantine", "list"});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+        }
+        ASSERT_TRUE(volume->mountAgain());
+        const auto back = session.run({"quarantine", "list"});
+        EXPECT_EQ(back.status, 0) << back.out << back.err;
+    }
+
+    bool photosAreWhole() const {
+        return KestrinSession::readFile(stick + "/Photos/a.jpg") == photo &&
+               KestrinSession::readFile(stick + "/Photos/b.jpg") == "b";
+    }
+
+    std::string photo = std::string(200000, 'a');
+};
+
+TEST_P(PulledStickTest, PulledWhileWritingTheFolderIsBackOnceTheStickIsAndNoPartialStays) {
+    const auto ending = archivePulledAt(Zrk::Phase::writing);
+    ASSERT_FALSE(ending.result);
+    EXPECT_NE(ending.error.find("Writing the archive failed: the volume stopped answering ("),
+              std::string::npos)
+        << ending.error;
+    EXPECT_EQ(ending.error.find("something new took the name"), std::string::npos) << ending.error;
+
+    pullOutAndPutBack();
+    EXPECT_EQ(names(), std::vector<std::string>{"Photos"});
+    EXPECT_TRUE(photosAreWhole());
+    // Its note is done with.
+    EXPECT_EQ(KestrinSession::readFile(session.dataFolder() + "/archive-work"), "");
+}
+
+// The archive is in place; what the removal could not take is not told as removed, and is
+// back once the stick is.
+TEST_P(PulledStickTest, PulledWhileRemovingTheOriginalIsNotRemovedAndComesBack) {
+    const auto ending = archivePulledAt(Zrk::Phase::removing);
+    ASSERT_TRUE(ending.result) << ending.error;
+    EXPECT_FALSE(ending.result->removedOriginal);
+    ASSERT_EQ(ending.result->problems.size(), 1U);
+    EXPECT_NE(ending.result->problems.front().find("the volume stopped answering"),
+              std::string::npos)
+        << ending.result->problems.front();
+
+    pullOutAndPutBack();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Photos", "Photos.zrk"}));
+    EXPECT_TRUE(photosAreWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, PulledStickTest,
+                         ::testing::Values(TestVolume::Kind::exfatFuse, TestVolume::Kind::fatFuse),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace orvane::testing

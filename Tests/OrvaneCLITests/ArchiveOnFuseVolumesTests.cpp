@@ -1,5 +1,4 @@
-#include "KestrinSession.hpp"
-#include "Support/TestVolume.hpp"
+#include "StickInHome.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,35 +9,8 @@
 namespace orvane::testing {
 namespace {
 
-// A stick in the home folder, formatted as exFAT or FAT and mounted through FUSE, as a desktop
-// without the kernel's drivers mounts one: it takes no rename flags, and FAT refuses to grow a
-// file past its end.
-class ArchiveOnFuseVolumeTest : public ::testing::TestWithParam<TestVolume::Kind> {
-protected:
-    void SetUp() override {
-        std::filesystem::create_directories(stick);
-        std::string why;
-        volume = TestVolume::make(GetParam(),
-                                  TestVolume::Options{.mountOptions = {}, .mountAt = stick}, why);
-        if (!volume) {
-            GTEST_SKIP() << why;
-        }
-    }
-
-    // The names in the stick's top folder.
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(stick)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    KestrinSession session;
-    std::string stick = session.home() + "/Stick";
-    std::unique_ptr<TestVolume> volume;
-};
+// exFAT takes no rename flags, and FAT through fusefat refuses to grow a file past its end.
+using ArchiveOnFuseVolumeTest = StickInHome;
 
 // Files whose zeros a writer that leaves holes would skip: within, at the end, and all.
 const std::vector<std::pair<std::string, std::string>> photos{

@@ -4,6 +4,8 @@
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "Support/KilledArchiveRun.hpp"
 
+#include <sys/stat.h>
+
 namespace orvane {
 namespace {
 
@@ -111,6 +113,39 @@ TEST(ArchiveAbandonedWork, TheStartUpSweepRemovesWhatKilledRunsLeftInTheFoldersT
     EXPECT_TRUE(workItems(shelf).empty());
     EXPECT_EQ(testing::readBytes(data + "/archive-work"), testing::bytesOf(""));
     EXPECT_EQ(work.sweep().removed, 0U);
+}
+
+// A note is forgotten once its folder holds no work, and kept while what is at its path may
+// not be its folder: gone, or another folder (a stick's mount point while the stick is out).
+// A note of an earlier version, without the folder's identity, is forgotten when it is gone.
+TEST(ArchiveAbandonedWork, ANoteStaysWhileItsFolderIsAwayAndGoesOnceItHoldsNoWork) {
+    ArchiveHome home;
+    const std::string data = home.folder / "data";
+    std::filesystem::create_directories(data);
+    const std::string gone = home.documents + "/gone";
+    struct stat status {};
+    ASSERT_EQ(::stat(home.documents.c_str(), &status), 0);
+    const std::string identity =
+        "@" + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + "\n";
+    const std::string another =
+        "@" + std::to_string(status.st_dev) + " " + std::to_string(status.st_ino + 1) + "\n";
+    const struct {
+        std::string note;
+        bool kept;
+    } cases[] = {
+        {gone + "\n", false},
+        {"@1 2\n" + gone + "\n", true},
+        {home.documents + "\n", false},
+        {identity + home.documents + "\n", false},
+        {another + home.documents + "\n", true},
+    };
+    for (const auto& testCase : cases) {
+        testing::writeText(data + "/archive-work", testCase.note);
+        Zrk::ArchiveWorkRegister(data).sweep();
+        EXPECT_EQ(testing::readBytes(data + "/archive-work"),
+                  testing::bytesOf(testCase.kept ? testCase.note : ""))
+            << testCase.note;
+    }
 }
 
 // The folder a file item waits in for its last read goes once its run is over and it is

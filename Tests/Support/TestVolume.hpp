@@ -1,15 +1,23 @@
 #pragma once
 
+#include "Platform/FileDescriptor.hpp"
 #include "Support/LeftoverVolumes.hpp"
 #include "Support/TemporaryFolder.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <linux/loop.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +98,7 @@ public:
         if (!options.mountOptions.empty()) {
             mount[2] += "," + options.mountOptions;
         }
+        volume->mountCommand_ = mount;
         if (const int status = run(mount); status != 0) {
             if (kind == Kind::fatFuse && status == 127) {
                 whyNot = "fusefat is not installed (scripts/install-deps installs it)";
@@ -122,6 +131,46 @@ public:
             ::umount2(mountPoint_.c_str(), MNT_DETACH); // still busy: let it go when free
         }
         mounted_ = false;
+    }
+
+    // Mounts the image again where it was, after `unmount`; false when that fails. Through a
+    // loop device of its own, bound here: the one of a FUSE volume whose daemon was killed can
+    // stay bound to the image for a while, and mount would take it, or refuse to bind another.
+    bool mountAgain() {
+        if (mounted_) {
+            return true;
+        }
+        std::vector<std::string> mount = mountCommand_;
+        LoopDevice loop;
+        if (mount.front() == "mount") {
+            loop = boundLoopDevice(imagePath());
+            if (!loop.fd) {
+                return false;
+            }
+            const std::string options = mount[2].substr(4);
+            mount.erase(mount.begin() + 1, mount.begin() + 3);
+            if (!options.empty()) {
+                mount.insert(mount.begin() + 1, {"-o", options.substr(1)});
+            }
+            *std::find(mount.begin(), mount.end(), imagePath()) = loop.path;
+        }
+        mounted_ = run(mount) == 0;
+        return mounted_;
+    }
+
+    // Ends the FUSE daemon of a volume mounted through FUSE at once, as pulling the stick out
+    // ends it: every call on the volume then fails with ENOTCONN until it is unmounted.
+    // Returns once the daemon is gone; false when it was not found.
+    bool stopAnswering() const {
+        const auto daemon = fuseDaemon();
+        if (!daemon || ::kill(*daemon, SIGKILL) != 0) {
+            return false;
+        }
+        // Reparented to init, which reaps it soon; until then it is a zombie.
+        while (::kill(*daemon, 0) == 0 && !isZombie(*daemon)) {
+            ::usleep(1000);
+        }
+        return true;
     }
 
     // Writes every volume's dirty data, so that extent maps show where data really lies.
@@ -160,6 +209,63 @@ public:
 private:
     TestVolume() = default;
 
+    // The process whose arguments name this mount point: the FUSE daemon serving it.
+    std::optional<pid_t> fuseDaemon() const {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+            std::string arguments{std::istreambuf_iterator<char>(file), {}};
+            std::vector<std::string> words;
+            for (std::size_t start = 0; start < arguments.size();) {
+                const std::size_t end = std::min(arguments.find('\0', start), arguments.size());
+                words.push_back(arguments.substr(start, end - start));
+                start = end + 1;
+            }
+            const auto pid = static_cast<pid_t>(std::stol(name));
+            if (pid != ::getpid() && words.size() > 1 &&
+                std::find(words.begin() + 1, words.end(), mountPoint_) != words.end()) {
+                return pid;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string imagePath() const { return folder_ / "volume.img"; }
+
+    struct LoopDevice {
+        platform::FileDescriptor fd;
+        std::string path;
+    };
+
+    // A free loop device bound to `image`, cleared once nothing holds it any more.
+    static LoopDevice boundLoopDevice(const std::string& image) {
+        const platform::FileDescriptor control(::open("/dev/loop-control", O_RDWR | O_CLOEXEC));
+        const int number = control ? ::ioctl(control.get(), LOOP_CTL_GET_FREE) : -1;
+        if (number < 0) {
+            return {};
+        }
+        LoopDevice loop{{}, "/dev/loop" + std::to_string(number)};
+        loop.fd.reset(::open(loop.path.c_str(), O_RDWR | O_CLOEXEC));
+        const platform::FileDescriptor backing(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(backing.get());
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (!loop.fd || !backing || ::ioctl(loop.fd.get(), LOOP_CONFIGURE, &config) != 0) {
+            return {};
+        }
+        return loop;
+    }
+
+    static bool isZombie(pid_t pid) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat{std::istreambuf_iterator<char>(file), {}};
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+    }
+
     static std::vector<std::string> formatCommand(Kind kind, const std::string& image) {
         switch (kind) {
         case Kind::btrfs:
@@ -183,6 +289,7 @@ private:
     TemporaryFolder folder_{std::filesystem::temp_directory_path(),
                             LeftoverVolumes::folderPrefix(::getpid())};
     std::string mountPoint_;
+    std::vector<std::string> mountCommand_;
     bool mounted_ = false;
 };
 

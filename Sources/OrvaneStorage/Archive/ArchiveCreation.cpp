@@ -9,6 +9,7 @@
 #include "OrvaneStorage/Archive/Internal/EntryDigest.hpp"
 #include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
 #include "OrvaneStorage/Archive/Internal/OriginalChecker.hpp"
+#include "OrvaneStorage/Archive/Internal/VolumeAnswer.hpp"
 #include "OrvaneStorage/Archive/ZrkArchive.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
@@ -63,6 +64,11 @@ std::string nameOf(const std::string& path) {
 }
 
 using platform::SystemFiles::entryExists;
+
+bool isGone(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
 
 std::optional<std::string> resolved(const std::string& path) {
     char buffer[PATH_MAX];
@@ -442,6 +448,11 @@ void write(const Manifest& manifest, const std::string& parent, const std::strin
             throw ArchiveError::failed(
                 "The disk filled up while the archive was being written. Nothing was changed.");
         }
+        if (system != nullptr && volumeStoppedAnswering(system->code().value())) {
+            throw ArchiveError::failed(
+                "Writing the archive failed: " + failureClause(system->code().value()) +
+                ". Nothing was removed.");
+        }
         throw ArchiveError::failed(std::string("Writing the archive failed: ") + error.what() +
                                    ". Nothing was changed.");
     }
@@ -650,8 +661,8 @@ CreateResult create(const std::string& path, const std::string& home, const Path
                 break;
             }
             if (errno != EEXIST) {
-                throw ArchiveError::failed("The archive could not be put in place: " +
-                                           platform::errorMessage(errno) + ".");
+                throw ArchiveError::failed(
+                    "The archive could not be put in place: " + failureClause(errno) + ".");
             }
         }
     } catch (const ArchiveError& error) {
@@ -697,7 +708,8 @@ CreateResult create(const std::string& path, const std::string& home, const Path
         result.notes.emplace_back(uncheckedOthersNote);
     }
     syncFolder(parent);
-    result.removedOriginal = !entryExists(path) && !entryExists(asidePath);
+    // Told by the volume itself: one that stopped answering may still hold all of it.
+    result.removedOriginal = kept.empty() && isGone(path) && isGone(asidePath);
     return result;
 }
 

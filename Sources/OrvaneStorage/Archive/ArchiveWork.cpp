@@ -47,21 +47,30 @@ bool isRemovingName(std::string_view name) {
 }
 
 // The names in the open folder; the descriptor stays the caller's.
-std::vector<std::string> namesIn(int folderFD) {
+// None when the folder cannot be listed to its end.
+std::optional<std::vector<std::string>> listedNames(int folderFD) {
     std::vector<std::string> names;
     const int listing = ::openat(folderFD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0) {
-        return names;
+        return std::nullopt;
     }
     const platform::DirectoryStream directory(::fdopendir(listing));
     if (!directory) {
         ::close(listing);
-        return names;
+        return std::nullopt;
     }
+    errno = 0;
     while (const dirent* entry = ::readdir(directory.get())) {
         names.emplace_back(entry->d_name);
     }
+    if (errno != 0) {
+        return std::nullopt;
+    }
     return names;
+}
+
+std::vector<std::string> namesIn(int folderFD) {
+    return listedNames(folderFD).value_or(std::vector<std::string>{});
 }
 
 bool isWorkOrAside(const std::string& name) {
@@ -89,8 +98,8 @@ bool removeIfEmptyRemovalFolder(int folderFD, const std::string& name,
 constexpr int keptNamesTried = 100;
 
 // Puts an item that a run moved aside back when nobody holds it: under its name when that is
-// free, else under the first free kept name, which is answered. It is the user's own data,
-// never removed, and never left hidden.
+// free, else under the first free kept name; answers the name it is back under. It is the
+// user's own data, never removed, and never left hidden.
 std::optional<std::string> putBackIfAbandoned(int folderFD, const std::string& name) {
     const FileDescriptor fd(
         ::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -102,8 +111,11 @@ std::optional<std::string> putBackIfAbandoned(int folderFD, const std::string& n
     const auto& entries = *platform::EntryCalls::shared();
     const std::string original = nameBeforeAside(name);
     if (platform::exclusiveRename(entries, folderFD, name.c_str(), folderFD, original.c_str()) ==
-            0 ||
-        errno != EEXIST) {
+        0) {
+        entries.fsync(folderFD);
+        return original;
+    }
+    if (errno != EEXIST) {
         return std::nullopt;
     }
     for (int number = 1; number <= keptNamesTried; ++number) {
@@ -195,8 +207,25 @@ std::string KeptAside::sentence() const {
            "”. Look through it, keep what you need, and remove it when you no longer need it.";
 }
 
+std::string restoredSentence(const std::string& path) {
+    return "An archive of “" + path + "” was interrupted before it was finished; “" + path +
+           "” is back as it was.";
+}
+
+std::vector<std::string> AbandonedWork::sentences() const {
+    std::vector<std::string> all;
+    for (const auto& path : restored) {
+        all.push_back(restoredSentence(path));
+    }
+    for (const auto& item : kept) {
+        all.push_back(item.sentence());
+    }
+    return all;
+}
+
 AbandonedWork& AbandonedWork::operator+=(const AbandonedWork& other) {
     removed += other.removed;
+    restored.insert(restored.end(), other.restored.begin(), other.restored.end());
     kept.insert(kept.end(), other.kept.begin(), other.kept.end());
     return *this;
 }
@@ -220,9 +249,13 @@ AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
             // An item put back is the user's own, not work that went.
             if (!isAsideName(name)) {
                 work.removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
-            } else if (const auto kept = putBackIfAbandoned(folderFD.get(), name)) {
-                work.kept.push_back({folder + "/" + name, folder + "/" + nameBeforeAside(name),
-                                     folder + "/" + *kept});
+            } else if (const auto back = putBackIfAbandoned(folderFD.get(), name)) {
+                const std::string original = folder + "/" + nameBeforeAside(name);
+                if (*back == nameBeforeAside(name)) {
+                    work.restored.push_back(original);
+                } else {
+                    work.kept.push_back({folder + "/" + name, original, folder + "/" + *back});
+                }
             }
         }
     } catch (...) {
@@ -233,13 +266,14 @@ AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
 bool holdsWork(const std::string& folder) noexcept {
     try {
         const FileDescriptor folderFD(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folderFD) {
-            return false;
+        const auto names = folderFD ? listedNames(folderFD.get()) : std::nullopt;
+        if (!names) {
+            // What cannot be seen may hold work: gone, or on a volume that stopped answering.
+            return !folderFD && errno == ENOENT ? false : true;
         }
-        const auto names = namesIn(folderFD.get());
-        return std::any_of(names.begin(), names.end(), isWorkOrAside);
+        return std::any_of(names->begin(), names->end(), isWorkOrAside);
     } catch (...) {
-        return false;
+        return true;
     }
 }
 

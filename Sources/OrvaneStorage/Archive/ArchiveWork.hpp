@@ -52,10 +52,19 @@ struct KeptAside {
 struct AbandonedWork {
     // Working items removed.
     std::size_t removed = 0;
+    // Items a run had moved aside, back under their own names (absolute paths).
+    std::vector<std::string> restored;
     std::vector<KeptAside> kept;
+
+    // What the user is told: a sentence for each item put back, restored first.
+    std::vector<std::string> sentences() const;
 
     AbandonedWork& operator+=(const AbandonedWork& other);
 };
+
+// The sentence that tells the user an item moved aside by an interrupted archive is back
+// under its name, at `path`.
+std::string restoredSentence(const std::string& path);
 
 // The name an item moved aside comes back under when its own is taken: "<name> (kept from an
 // interrupted archive)", then with " 2", " 3" and so on before the parenthesis closes.
@@ -67,8 +76,8 @@ std::string keptName(const std::string& name, int number);
 // the first free kept name, and then answered. Never throws.
 AbandonedWork removeAbandonedWork(const std::string& folder) noexcept;
 
-// Whether `folder` holds any working item or item moved aside, abandoned or not. Never
-// throws.
+// Whether `folder` holds any working item or item moved aside, abandoned or not, or may hold
+// one since it exists but cannot be listed (its volume stopped answering). Never throws.
 bool holdsWork(const std::string& folder) noexcept;
 
 } // namespace orvane::ZrkArchive

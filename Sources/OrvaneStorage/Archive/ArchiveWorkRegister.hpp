@@ -9,9 +9,10 @@
 namespace orvane::ZrkArchive {
 
 // The folders where archive runs of this user made working items, written down in the data
-// folder ("archive-work", one folder a line), so that the start-up recovery finds what a
-// killed run left anywhere on the disk, not only where the next run happens to work. The
-// file is locked while it is read or changed, since the application and the tool share it.
+// folder ("archive-work", one folder a line, each after a line "@<device> <inode>" of the
+// folder when it was noted), so that the start-up recovery finds what a killed run left
+// anywhere on the disk, not only where the next run happens to work. The file is locked while
+// it is read or changed, since the application and the tool share it.
 class ArchiveWorkRegister {
 public:
     explicit ArchiveWorkRegister(const std::filesystem::path& dataFolder);
@@ -21,7 +22,9 @@ public:
     void note(const std::string& folder) const noexcept;
 
     // Removes the abandoned working items of every noted folder (removeAbandonedWork) and
-    // forgets the folders that then hold none; answers what it did there. Never throws.
+    // forgets the folders that then hold none; answers what it did there. A folder that cannot
+    // be opened, or is another than the one noted and holds no work (the mount point of a
+    // stick that was pulled), keeps its note until its volume is back. Never throws.
     AbandonedWork sweep() const noexcept;
 
 private:

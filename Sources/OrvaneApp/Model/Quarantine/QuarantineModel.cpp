@@ -41,8 +41,8 @@ void QuarantineModel::recoverInterrupted() {
     // What killed archive runs left in the folders they noted goes with the rest.
     const auto work = ZrkArchive::ArchiveWorkRegister(dataFolder_).sweep();
     RecoveryReport report = executor_->recoverInterrupted();
-    for (const auto& kept : work.kept) {
-        report.archivesKept.push_back(kept.sentence());
+    for (const auto& sentence : work.sentences()) {
+        report.archivesKept.push_back(sentence);
     }
     if (report.completed + report.rolledBack + report.restoreResolved + report.purgeIncomplete !=
             0 ||

@@ -1,5 +1,6 @@
 #include "OrvaneStorage/Archive/Internal/CheckedRemoval.hpp"
 
+#include "OrvaneStorage/Archive/Internal/VolumeAnswer.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
@@ -160,7 +161,7 @@ private:
         struct stat named {};
         if (::fstatat(place->folderFD, place->name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) {
-                keep(path, quoted(path) + ": " + platform::errorMessage(errno));
+                keep(path, quoted(path) + ": " + failureClause(errno));
             }
         } else if (S_ISLNK(named.st_mode)) {
             keep(path, quoted(path) + " was replaced by a link after it was archived, so "
@@ -168,7 +169,7 @@ private:
         } else if (!fd && !S_ISDIR(named.st_mode)) {
             keep(path, quoted(path) + " is no longer a folder, so it was kept");
         } else if (!fd) {
-            keep(path, quoted(path) + ": " + platform::errorMessage(error));
+            keep(path, quoted(path) + ": " + failureClause(error));
         } else {
             keep(path, quoted(path) + " was replaced by another folder after it was archived, "
                                       "so nothing in it was removed");
@@ -238,7 +239,7 @@ private:
             return status;
         }
         if (errno != ENOENT) {
-            keep(path, quoted(path) + ": " + platform::errorMessage(errno));
+            keep(path, quoted(path) + ": " + failureClause(errno));
         }
         return std::nullopt;
     }
@@ -317,7 +318,7 @@ private:
         }
         releaseIfItem(entry.p);
         if (plan_.entries->unlinkat(place.folderFD, place.name.c_str(), 0) != 0) {
-            keep(entry.p, quoted(entry.p) + ": " + platform::errorMessage(errno));
+            keep(entry.p, quoted(entry.p) + ": " + failureClause(errno));
             return;
         }
         noteOtherNames(fd, object);
@@ -358,7 +359,7 @@ private:
             platform::exclusiveRename(*plan_.entries, place.folderFD, place.name.c_str(), workingFD,
                                       place.name.c_str()) != 0) {
             keep(path, quoted(path) + " could not be set apart to be read once more (" +
-                           platform::errorMessage(errno) +
+                           failureClause(errno) +
                            "), so it was kept: a write into it might not have been seen");
             return;
         }
@@ -410,7 +411,7 @@ private:
             releaseIfItem(path);
         }
         if (plan_.entries->unlinkat(workingFD, place.name.c_str(), 0) != 0) {
-            putBack(path, waiting, place, quoted(path) + ": " + platform::errorMessage(errno));
+            putBack(path, waiting, place, quoted(path) + ": " + failureClause(errno));
             return;
         }
         noteOtherNames(fd, object);

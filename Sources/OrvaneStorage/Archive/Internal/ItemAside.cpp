@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Archive/ArchiveError.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
+#include "OrvaneStorage/Archive/Internal/VolumeAnswer.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -77,6 +78,11 @@ std::optional<std::string> ItemAside::putBack() noexcept {
     if (errno == ENOENT) {
         aside_ = false; // nothing is left of it
         return std::nullopt;
+    }
+    if (volumeStoppedAnswering(errno)) {
+        return "It stays as “" + asideName_ + "” beside where it was, since " +
+               failureClause(errno) + "; once the volume is back, the next command of Kestrin " +
+               "puts it back under “" + name_ + "”.";
     }
     return "What is left of it stays as “" + asideName_ + "” beside it, since something new " +
            "took the name “" + name_ + "”.";
