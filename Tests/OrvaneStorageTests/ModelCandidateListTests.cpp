@@ -353,6 +353,8 @@ TEST(ModelCandidateList, EvidenceRevisionDecidesTheAgeAndSystemFacts) {
     }
 }
 
+// A file that holds a secret is no candidate, whatever rule covers it; one named as such files
+// are is shown to a model without a sample of its text.
 TEST(ModelCandidateList, NoSampleIsTakenFromAFileThatMayHoldASecret) {
     CandidateFixture f;
     f.folder("keys");
@@ -361,7 +363,11 @@ TEST(ModelCandidateList, NoSampleIsTakenFromAFileThatMayHoldASecret) {
     std::ofstream(f.at("keys/id_ed25519"))
         << "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
            "-----END OPENSSH PRIVATE KEY-----\n";
-    for (const char* name : {"keys/notes.txt", "keys/.env", "keys/id_ed25519"}) {
+    std::ofstream(f.at("keys/id_ed25519.pub")) << "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5 ada@host\n";
+    std::ofstream(f.at("keys/cert.pem")) << "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmg\n"
+                                            "-----END CERTIFICATE-----\n";
+    for (const char* name : {"keys/notes.txt", "keys/.env", "keys/id_ed25519",
+                             "keys/id_ed25519.pub", "keys/cert.pem"}) {
         f.setModified(name, 40);
     }
     f.scanTree();
@@ -371,10 +377,11 @@ TEST(ModelCandidateList, NoSampleIsTakenFromAFileThatMayHoldASecret) {
     ASSERT_EQ(candidates.size(), 3u);
     EXPECT_EQ(find(candidates, f.at("keys/notes.txt"))->evidence.sample,
               "shopping list for the weekend");
-    for (const char* name : {"keys/.env", "keys/id_ed25519"}) {
-        const auto* secret = find(candidates, f.at(name));
-        EXPECT_EQ(secret->evidence.content, "text") << name;
-        EXPECT_EQ(secret->evidence.sample, std::nullopt) << name;
+    for (const char* name : {"keys/id_ed25519.pub", "keys/cert.pem"}) {
+        const auto* named = find(candidates, f.at(name));
+        ASSERT_NE(named, nullptr) << name;
+        EXPECT_EQ(named->evidence.content, "text") << name;
+        EXPECT_EQ(named->evidence.sample, std::nullopt) << name;
     }
 }
 

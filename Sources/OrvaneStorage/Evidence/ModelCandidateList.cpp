@@ -18,6 +18,7 @@
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
+#include "OrvaneStorage/Rules/CredentialSearch.hpp"
 #include "OrvaneStorage/Safety/AccountOwnership.hpp"
 #include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
@@ -96,6 +97,8 @@ struct ModelCandidateList::Shared {
     // Read on the first item of the home folder, once for the whole list.
     std::optional<ItemHolders> holders;
     std::set<std::string> containers;
+    // Made once for the list, with the files the user's units read their secrets from.
+    std::optional<CredentialSearch> credentials;
     // The request's checker, or this call's own.
     SystemData::RemovalChecker ownRemovals{""};
     SystemData::RemovalChecker* removals = nullptr;
@@ -128,6 +131,7 @@ ModelCandidateList::modelCandidates(const ModelCandidateRequest& request) const 
     shared.runningIDs = activity.runningBundleIDs();
     shared.workingDirectories = activity.runningWorkingDirectories();
     shared.executables = activity.runningExecutablePaths();
+    shared.credentials.emplace(planner_.rules().home());
     shared.realUID = ::getuid();
     shared.owners = AccountOwnership(shared.realUID);
     if (request.graph != nullptr) {
@@ -222,6 +226,7 @@ std::optional<ModelCandidate> ModelCandidateList::evaluate(const Entry& entry,
     }
     facts.classification = planner_.rules().classify(item.path, item.kind == ItemKind::directory);
     if (facts.classification.risk == RiskLevel::protected_ ||
+        (!facts.isFolder && shared.credentials->fileHolds(item.path)) ||
         HomeInstallation::insideWindowsUserFolders(item.path, facts.home) ||
         VirtualMachineDefinitions::disksStillThere(item.path, facts.home)) {
         return std::nullopt;
@@ -529,12 +534,15 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
                 planner_.rules().protectedInside(path, false, 4, bounds_.protectedInsideFolders)) {
             guard = holds(*inside);
         } else if (const auto credentials =
-                       administration.insideHome &&
-                               isNeverAutoDeletable(facts.classification.category)
-                           ? planner_.rules().credentialsInside(path,
-                                                                bounds_.protectedInsideFolders)
+                       administration.insideHome || facts.inTemporaryFolder
+                           ? shared.credentials->firstInside(
+                                 path, CredentialSearch::Bounds{.folders =
+                                                                    bounds_.protectedInsideFolders})
                            : std::nullopt) {
-            guard = holds(*credentials);
+            // Whatever the folder is: a cache holds a deploy key as well as a settings
+            // folder does.
+            guard = holds(planner_.rules().credentialsTitle() + " (" +
+                          PathUtil::abbreviate(*credentials, facts.home) + ")");
         } else if (!facts.rule) {
             const std::string prefix = path + "/";
             const auto found =

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <sys/stat.h>
 
 namespace orvane::CredentialFileName {
@@ -25,6 +26,13 @@ constexpr std::size_t certificateHeadBytes = 65536;
 constexpr std::size_t keyFileBytes = 65536;
 // Where a key file of any name shows what it is.
 constexpr std::size_t keyHeadBytes = 4096;
+// An environment file is a few lines; a larger file is never read for a secret.
+constexpr std::size_t environmentFileBytes = 65536;
+// Parts of the names programs read a password, token or key from ("RESTIC_PASSWORD",
+// "GITHUB_TOKEN", "AWS_SECRET_ACCESS_KEY", "OPENAI_API_KEY"), upper case.
+constexpr std::array<std::string_view, 11> secretNameParts{
+    "PASSWORD", "PASSWD",     "PASSPHRASE",  "SECRET",   "TOKEN",     "API_KEY",
+    "APIKEY",   "ACCESS_KEY", "PRIVATE_KEY", "AUTH_KEY", "CREDENTIAL"};
 
 template <std::size_t Count>
 bool endsWithAny(std::string_view text, const std::array<std::string_view, Count>& endings) {
@@ -40,6 +48,62 @@ bool isCertificateShaped(std::string_view lower) {
 std::string_view lineAt(std::string_view text, std::size_t start) {
     const std::size_t end = text.find_first_of("\r\n", start);
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// Whether `test` holds for one of the lines of `text`, each without its end of line.
+template <typename Test> bool anyLine(std::string_view text, Test test) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (test(lineAt(text, at))) {
+            return true;
+        }
+        const std::size_t next = text.find('\n', at);
+        if (next == std::string_view::npos) {
+            break;
+        }
+        at = next + 1;
+    }
+    return false;
+}
+
+bool isNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Whether one line sets a secret: "[export ]NAME=value" or "name = value" or "name: value".
+bool lineAssignsSecret(std::string_view line) {
+    line = trimmed(line);
+    if (line.starts_with("export ")) {
+        line = trimmed(line.substr(7));
+    }
+    std::size_t end = 0;
+    while (end < line.size() && isNameCharacter(line[end])) {
+        ++end;
+    }
+    if (end == 0) {
+        return false;
+    }
+    std::string name(line.substr(0, end));
+    std::string_view rest = trimmed(line.substr(end));
+    if (rest.empty() || (rest.front() != '=' && rest.front() != ':')) {
+        return false;
+    }
+    rest = trimmed(rest.substr(1));
+    if (rest.empty() || rest == "\"\"" || rest == "''") {
+        return false;
+    }
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    return std::any_of(secretNameParts.begin(), secretNameParts.end(),
+                       [&](std::string_view part) { return name.find(part) != std::string::npos; });
 }
 
 } // namespace
@@ -72,22 +136,33 @@ bool isCredentialName(std::string_view name) {
 }
 
 bool headHoldsPrivateKey(std::string_view head) {
-    for (std::size_t at = 0; at < head.size();) {
-        const std::string_view line = lineAt(head, at);
-        if (line.starts_with("PuTTY-User-Key-File-")) {
-            return true;
-        }
-        if (line.starts_with("-----BEGIN ") &&
-            (line.ends_with("PRIVATE KEY-----") || line.ends_with("PRIVATE KEY BLOCK-----"))) {
-            return true;
-        }
-        const std::size_t next = head.find('\n', at);
-        if (next == std::string_view::npos) {
-            break;
-        }
-        at = next + 1;
+    return anyLine(head, [](std::string_view line) {
+        return line.starts_with("PuTTY-User-Key-File-") ||
+               (line.starts_with("-----BEGIN ") &&
+                (line.ends_with("PRIVATE KEY-----") || line.ends_with("PRIVATE KEY BLOCK-----")));
+    });
+}
+
+bool mayAssignSecrets(std::string_view name) {
+    const std::string lower = lowercased(name);
+    return lower.ends_with(".env") || lower == ".envrc" ||
+           lower.find("credentials") != std::string::npos;
+}
+
+bool assignsSecrets(std::string_view text) {
+    return anyLine(text, [](std::string_view line) {
+        return !trimmed(line).starts_with('#') && lineAssignsSecret(line);
+    });
+}
+
+bool fileAssignsSecrets(const std::string& path, std::int64_t bytes) {
+    if (bytes < 0 || static_cast<std::size_t>(bytes) > environmentFileBytes) {
+        return false;
     }
-    return false;
+    const auto text = platform::SystemFiles::read(
+        path, platform::SystemFiles::ReadRules{
+                  .cap = environmentFileBytes, .refuseLinks = true, .regularOnly = true});
+    return text && assignsSecrets(*text);
 }
 
 bool holdsCredentials(const std::string& path, std::string_view name, std::int64_t bytes) {
@@ -99,6 +174,9 @@ bool holdsCredentials(const std::string& path, std::string_view name, std::int64
             path, platform::SystemFiles::ReadRules{
                       .cap = certificateHeadBytes, .refuseLinks = true, .regularOnly = true});
         return head && headHoldsPrivateKey(*head);
+    }
+    if (mayAssignSecrets(name) && fileAssignsSecrets(path, bytes)) {
+        return true;
     }
     if (bytes < 0 || static_cast<std::size_t>(bytes) > keyFileBytes) {
         return false;

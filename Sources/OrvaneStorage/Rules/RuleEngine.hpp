@@ -72,9 +72,8 @@ public:
                                                std::int64_t maxFolders) const;
 
     // A reason text naming the first file below the folder `path` that holds a password
-    // database or a private key (CredentialFileName), breadth first in name order, not
-    // following links, giving up after `maxFolders` folders; nothing when there is none.
-    // Never fails.
+    // database, a private key or an environment file's secret (CredentialSearch, within its
+    // bounds and at most `maxFolders` folders); nothing when there is none. Never fails.
     std::optional<std::string> credentialsInside(std::string_view path,
                                                  std::int64_t maxFolders) const;
     // The title of what such a file is ("Credentials and keys").

@@ -1,5 +1,6 @@
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
+#include "OrvaneStorage/Rules/CredentialSearch.hpp"
 #include "OrvaneStorage/Rules/Internal/MatchText.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Platform/SystemFiles.hpp"
@@ -68,37 +69,12 @@ std::optional<std::string> RuleEngine::protectedInside(std::string_view path, bo
 
 std::optional<std::string> RuleEngine::credentialsInside(std::string_view path,
                                                          std::int64_t maxFolders) const {
-    const std::optional<std::string> normal = PathUtil::normalize(path);
-    if (!normal) {
+    const auto found =
+        CredentialSearch(home_).firstInside(path, CredentialSearch::Bounds{.folders = maxFolders});
+    if (!found) {
         return std::nullopt;
     }
-    const std::string title = credentialsTitle();
-    std::vector<std::string> level{*normal};
-    std::int64_t examined = 0;
-    while (!level.empty()) {
-        std::vector<std::string> next;
-        for (const std::string& folder : level) {
-            for (const std::string& name : platform::SystemFiles::entries(folder)) {
-                const std::string entry = child(folder, name);
-                struct stat status {};
-                if (::lstat(entry.c_str(), &status) != 0) {
-                    continue;
-                }
-                if (S_ISREG(status.st_mode) &&
-                    CredentialFileName::holdsCredentials(entry, name, status.st_size)) {
-                    return title + " (" + abbreviated(entry) + ")";
-                }
-                if (S_ISDIR(status.st_mode)) {
-                    if (++examined >= maxFolders) {
-                        return std::nullopt;
-                    }
-                    next.push_back(entry);
-                }
-            }
-        }
-        level = std::move(next);
-    }
-    return std::nullopt;
+    return credentialsTitle() + " (" + abbreviated(*found) + ")";
 }
 
 std::string RuleEngine::credentialsTitle() const {

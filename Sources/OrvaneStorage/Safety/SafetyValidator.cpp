@@ -8,7 +8,7 @@
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
-#include "OrvaneStorage/Rules/CredentialFileName.hpp"
+#include "OrvaneStorage/Rules/CredentialSearch.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -318,9 +318,9 @@ std::optional<Refusal> SafetyValidator::protectionRefusal(const std::string& pat
                                                     ". Kestrin never removes this.");
     }
 
-    // A private key or a password file is one by its name or its first bytes, wherever it
-    // lies and whatever the rules say of its place.
-    if (!isDirectory && CredentialFileName::holdsCredentials(path)) {
+    // A private key or a password file is one by its name, its first bytes or the secrets it
+    // sets, wherever it lies and whatever the rules say of its place.
+    if (!isDirectory && CredentialSearch(policy_.home()).fileHolds(path)) {
         return refusal(RefusalCode::protected_, "Protected: " + rules_->credentialsTitle() +
                                                     ". Kestrin never removes this.");
     }
@@ -334,16 +334,13 @@ std::optional<Refusal> SafetyValidator::protectionRefusal(const std::string& pat
                                ", which Kestrin never removes. Remove the other items inside it "
                                "one by one.");
         }
-        // A password database or a private key anywhere inside what is no cache or other
-        // data that comes back by itself.
-        if (isNeverAutoDeletable(verdict.classification.category) &&
-            SafetyPolicy::isSameOrInside(path, policy_.home())) {
-            if (auto found = rules_->credentialsInside(path, 20000)) {
-                return refusal(RefusalCode::protected_,
-                               "It holds " + *found +
-                                   ", which Kestrin never removes. Remove the other items inside "
-                                   "it one by one.");
-            }
+        // A password database, a private key or a secret anywhere inside, whatever the
+        // folder is: a cache holds a deploy key as well as a settings folder does.
+        if (auto found = rules_->credentialsInside(path, 20000)) {
+            return refusal(RefusalCode::protected_,
+                           "It holds " + *found +
+                               ", which Kestrin never removes. Remove the other items inside "
+                               "it one by one.");
         }
     }
 

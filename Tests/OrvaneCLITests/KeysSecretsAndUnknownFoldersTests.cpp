@@ -1,0 +1,171 @@
+#include "KestrinSession.hpp"
+#include "Support/LinuxDesktopHome.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+namespace {
+
+const std::string openSSHKey = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5v\n"
+                               "-----END OPENSSH PRIVATE KEY-----\n";
+const std::string protectedKey = "Protected: Credentials and keys. Kestrin never removes this.";
+
+// "Holds …" as the list says it of a folder with a key inside, and "It holds …" as removal
+// refuses it.
+std::string listedHolding(const std::string& key) {
+    return "Holds Credentials and keys (" + key +
+           "), which Kestrin never removes: only the other items inside can be removed.";
+}
+std::string refusedHolding(const std::string& key) {
+    return "It holds Credentials and keys (" + key +
+           "), which Kestrin never removes. Remove the other items inside it one by one.";
+}
+
+// A home whose keys and passwords lie where no rule keeps them (a deploy key in a cache, a
+// backup's password in a unit's environment file), beside folders no rule names.
+class KeysSecretsAndUnknownFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto shared = session.whyTemporaryFoldersAreShared()) {
+            GTEST_SKIP() << *shared;
+        }
+        // Keys and passwords in caches, units' environment files and a project.
+        desktop.file(".cache/deploytool/blob.bin");
+        LinuxDesktopHome::write(desktop.at(".cache/deploytool/deploy"), openSSHKey);
+        desktop.file(".cache/sometool/data.bin");
+        LinuxDesktopHome::write(desktop.at(".cache/sometool/keys/id_ed25519"), "key");
+        desktop.file(".cache/plain/data.bin");
+        LinuxDesktopHome::write(desktop.at(".config/systemd/user/backup.service"),
+                                "[Service]\nEnvironmentFile=%h/.config/systemd/user/"
+                                "backup-restic.env\nExecStart=/usr/bin/restic backup\n");
+        LinuxDesktopHome::write(desktop.at(".config/systemd/user/backup-restic.env"),
+                                "RESTIC_REPOSITORY=/mnt/backup\nRESTIC_PASSWORD=hunter2\n");
+        LinuxDesktopHome::write(desktop.at(".config/systemd/user/sync.service"),
+                                "[Service]\nEnvironmentFile=-%h/.config/sync/environment\n");
+        LinuxDesktopHome::write(desktop.at(".config/sync/environment"), "SYNC_TOKEN=abc\n");
+        desktop.file(".config/sync/state.db");
+        LinuxDesktopHome::write(desktop.at("Projects/site/.envrc"), "export GITHUB_TOKEN=ghp\n");
+        LinuxDesktopHome::write(desktop.at("Downloads/aws-credentials.txt"),
+                                "[default]\naws_secret_access_key = wJal\n");
+        LinuxDesktopHome::write(desktop.at(".config/quiet/app.env"), "LOG_LEVEL=debug\n");
+        desktop.file(".config/quiet/data.bin");
+    }
+
+    // What `cleanup list --all` offers after a scan of the home, by home-relative path.
+    std::map<std::string, JSONValue> offered() const {
+        const auto scanned = session.run({"scan", "home"});
+        EXPECT_EQ(scanned.status, 0) << scanned.out << scanned.err;
+        const auto listed = session.run({"cleanup", "list", "--all", "--no-duplicates"});
+        EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
+        std::map<std::string, JSONValue> items;
+        if (const auto* list = listed.json()["items"]->arrayValue()) {
+            for (const auto& item : *list) {
+                items.emplace(*item["path"]->stringValue(), item);
+            }
+        }
+        return items;
+    }
+
+    // What `remove --confirm` of every home-relative path did with each: the refusal, or
+    // the guard said beside the moved item ("" when none), by home-relative path.
+    struct Removal {
+        bool moved = false;
+        std::string said;
+    };
+    std::map<std::string, Removal> removing(const std::vector<std::string>& paths) const {
+        std::vector<std::string> arguments = {"remove"};
+        for (const std::string& path : paths) {
+            arguments.push_back(desktop.at(path));
+        }
+        arguments.emplace_back("--confirm");
+        const auto result = session.run(arguments);
+        std::map<std::string, Removal> done;
+        const auto relative = [&](const JSONValue& entry) {
+            return entry["path"]->stringValue()->substr(session.home().size() + 1);
+        };
+        for (const auto& problem : *result.json()["problems"]->arrayValue()) {
+            done[relative(problem)] = Removal{false, *problem["why"]->stringValue()};
+        }
+        for (const auto& moved : *result.json()["moved_to_quarantine"]->arrayValue()) {
+            const JSONValue* guard = moved["guard"];
+            done[relative(moved)] = Removal{
+                true, guard != nullptr && guard->stringValue() != nullptr ? *guard->stringValue()
+                                                                          : std::string()};
+        }
+        EXPECT_EQ(done.size(), paths.size()) << result.out << result.err;
+        return done;
+    }
+
+    static std::string guardOf(const JSONValue& item) {
+        const JSONValue* guard = item["guard"];
+        return guard != nullptr && guard->stringValue() != nullptr ? *guard->stringValue() : "";
+    }
+
+    KestrinSession session;
+    LinuxDesktopHome desktop{session.home(), session.systemRoot()};
+};
+
+// Nothing that holds a key or a password is offered or moved, whatever place it lies in: the
+// list says so of a folder that holds one, and removal refuses the folder and the file.
+TEST_F(KeysSecretsAndUnknownFoldersTest, WhatHoldsAKeyOrASecretIsNeverOfferedOrMoved) {
+    struct Case {
+        const char* path;
+        // The key the item holds, when it is a folder, else none: the item is one.
+        std::optional<std::string> holds;
+    };
+    const Case cases[] = {
+        {".cache/deploytool", "~/.cache/deploytool/deploy"},
+        {".cache/sometool", "~/.cache/sometool/keys/id_ed25519"},
+        {".cache/sometool/keys/id_ed25519", std::nullopt},
+        {".config/systemd", "~/.config/systemd/user/backup-restic.env"},
+        {".config/systemd/user/backup-restic.env", std::nullopt},
+        {".config/sync", "~/.config/sync/environment"},
+        {".config/sync/environment", std::nullopt},
+        {"Projects/site/.envrc", std::nullopt},
+        {"Downloads/aws-credentials.txt", std::nullopt},
+    };
+    const auto items = offered();
+    for (const Case& c : cases) {
+        const auto listed = items.find("~/" + std::string(c.path));
+        if (!c.holds) {
+            EXPECT_EQ(listed, items.end()) << c.path << " is offered";
+        } else if (listed != items.end()) {
+            EXPECT_EQ(guardOf(listed->second), listedHolding(*c.holds)) << c.path;
+            EXPECT_FALSE(*listed->second["removable_now"]->boolValue()) << c.path;
+        }
+    }
+    // Its kind of place does not keep a cache of the same shape from being offered, nor an
+    // environment file that sets no secret.
+    for (const char* plain : {"~/.cache/plain", "~/.config/quiet"}) {
+        const auto listed = items.find(plain);
+        ASSERT_NE(listed, items.end()) << plain;
+        EXPECT_FALSE(guardOf(listed->second).starts_with("Holds")) << plain;
+    }
+
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.emplace_back(c.path);
+    }
+    paths.emplace_back(".cache/plain");
+    paths.emplace_back(".config/quiet/app.env");
+    const auto done = removing(paths);
+    for (const Case& c : cases) {
+        const auto removal = done.find(c.path);
+        ASSERT_NE(removal, done.end()) << c.path;
+        EXPECT_FALSE(removal->second.moved) << c.path;
+        EXPECT_EQ(removal->second.said, c.holds ? refusedHolding(*c.holds) : protectedKey)
+            << c.path;
+        EXPECT_TRUE(std::filesystem::exists(desktop.at(c.path))) << c.path;
+    }
+    for (const char* plain : {".cache/plain", ".config/quiet/app.env"}) {
+        EXPECT_TRUE(done.at(plain).moved) << plain << ": " << done.at(plain).said;
+    }
+}
+
+} // namespace
+} // namespace orvane::testing
