@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane::testing {
@@ -165,6 +167,47 @@ TEST_F(KeysSecretsAndUnknownFoldersTest, WhatHoldsAKeyOrASecretIsNeverOfferedOrM
     for (const char* plain : {".cache/plain", ".config/quiet/app.env"}) {
         EXPECT_TRUE(done.at(plain).moved) << plain << ": " << done.at(plain).said;
     }
+}
+
+// Root acting on another account's home (run with its HOME): what the account owns would go
+// into root's own quarantine, where the account can neither see nor restore it, so the list
+// says to run Kestrin as that account and removal refuses it; what root owns there is root's
+// to move. The account is `nobody`, which every system has.
+TEST_F(KeysSecretsAndUnknownFoldersTest, ARootRunLeavesAnotherAccountsItemsToThatAccount) {
+    constexpr uid_t account = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to act on another account's home";
+    }
+    desktop.file("Documents/notes.txt");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(session.home())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), account, account), 0) << entry.path();
+    }
+    ASSERT_EQ(::lchown(session.home().c_str(), account, account), 0);
+    desktop.file(".cache/rootjunk/blob.bin"); // made by root, as a root command run here would
+    const passwd* named = ::getpwuid(account);
+    const std::string owner = named != nullptr ? named->pw_name : "the account with user id 65534";
+
+    const auto items = offered();
+    for (const char* theirs : {"~/.cache/plain", "~/.config/systemd/user/backup.service"}) {
+        const auto listed = items.find(theirs);
+        ASSERT_NE(listed, items.end()) << theirs;
+        EXPECT_EQ(guardOf(listed->second), "Belongs to " + owner + ": run Kestrin as " + owner +
+                                               " to remove it, so that they can see and restore "
+                                               "it.")
+            << theirs;
+        EXPECT_FALSE(*listed->second["removable_now"]->boolValue()) << theirs;
+        EXPECT_FALSE(*listed->second["needs_admin"]->boolValue()) << theirs;
+    }
+
+    const auto done = removing({"Documents/notes.txt", ".cache/plain", ".cache/rootjunk"});
+    for (const char* theirs : {"Documents/notes.txt", ".cache/plain"}) {
+        EXPECT_FALSE(done.at(theirs).moved) << theirs;
+        EXPECT_EQ(done.at(theirs).said, "This belongs to " + owner + ": run Kestrin as " + owner +
+                                            " to remove it, so that it goes to their own "
+                                            "quarantine, where they can see and restore it.");
+        EXPECT_TRUE(std::filesystem::exists(desktop.at(theirs))) << theirs;
+    }
+    EXPECT_TRUE(done.at(".cache/rootjunk").moved) << done.at(".cache/rootjunk").said;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ std::vector<std::string> notOwnedBy(const std::filesystem::path& folder, uid_t o
 
 // "sudo -E kestrin …": root with a home and data folder of another account's in its
 // environment. Root keeps its own data folder, so the account's own commands afterwards find
-// their folder theirs, and what root moved is root's to put back. Root's runs see the
+// their folder theirs; the account's own files are left for it to remove, and what root owns
+// there and moved is root's to put back. Root's runs see the
 // session's folder at /root, in a mount namespace of their own, so that its home and its
 // data folder lie on one mount as on a machine. The tool and the session lie in folders made
 // here: the build folder may lie below /root, which that mount hides, and which is closed to
@@ -63,12 +64,14 @@ TEST(RootDataFolder, ARootRunWithAnotherAccountsHomeLeavesThatAccountsDataFolder
     const testing::ReachableProgram kestrin("kestrin");
     KestrinSession session(parent.path());
     std::filesystem::permissions(session.root().path(), std::filesystem::perms(0755));
-    const std::string file = session.home() + "/f.txt";
-    session.writeFile(file, "the user's");
+    const std::string users = session.home() + "/users.txt";
+    session.writeFile(users, "the user's");
     for (const std::string& folder :
-         {session.home(), session.dataHome(), session.runtimeFolder(), file}) {
+         {session.home(), session.dataHome(), session.runtimeFolder(), users}) {
         ASSERT_EQ(::chown(folder.c_str(), user, user), 0) << folder;
     }
+    const std::string file = session.home() + "/f.txt";
+    session.writeFile(file, "root's");
     const auto with = [&](const std::string& home, const std::string& dataHome) {
         auto environment = session.environment();
         for (auto& variable : environment) {
@@ -93,6 +96,12 @@ TEST(RootDataFolder, ARootRunWithAnotherAccountsHomeLeavesThatAccountsDataFolder
     const std::vector<std::string> asUser{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                           "--clear-groups"};
 
+    const auto refused = runThrough(kestrin.path(), rootsEnvironment, asRoot,
+                                    {"remove", "/root/home/users.txt", "--confirm"});
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.out.find("run Kestrin as"), std::string::npos) << refused.out;
+    EXPECT_EQ(KestrinSession::readFile(users), "the user's");
+
     const auto removed = runThrough(kestrin.path(), rootsEnvironment, asRoot,
                                     {"remove", "/root/home/f.txt", "--confirm"});
     ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
@@ -108,10 +117,10 @@ TEST(RootDataFolder, ARootRunWithAnotherAccountsHomeLeavesThatAccountsDataFolder
     const auto restored =
         runThrough(kestrin.path(), rootsEnvironment, asRoot, {"quarantine", "restore", "1"});
     ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
-    EXPECT_EQ(KestrinSession::readFile(file), "the user's");
+    EXPECT_EQ(KestrinSession::readFile(file), "root's");
     struct stat status {};
     ASSERT_EQ(::lstat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, user);
+    EXPECT_EQ(status.st_uid, 0U);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Evidence/Internal/ExtraCandidateParts.hpp"
 #include "OrvaneStorage/Evidence/NameShapes.hpp"
 #include "OrvaneStorage/Evidence/SystemJunkArea.hpp"
+#include "OrvaneStorage/Safety/AnotherAccountsHome.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "OrvaneStorage/SystemData/TemporaryEntryHold.hpp"
@@ -111,6 +112,7 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
     const std::string& home = rules.home();
     SystemData::RemovalChecker own("");
     SystemData::RemovalChecker& removals = removals_ != nullptr ? *removals_ : own;
+    const auto anotherAccounts = AnotherAccountsHome::of(home);
     std::vector<ModelCandidate> candidates;
     for (const LaunchJobFolder& folder : folders) {
         for (const std::string& name : sortedNames(folder.path)) {
@@ -144,7 +146,12 @@ ExtraCandidateSources::launchdCandidates(const OwnershipGraph* graph, Date now,
             }
             const bool own = PathUtil::isSameOrInside(path, home) && status.st_uid == ::getuid();
             std::string guard(backgroundJobGuard);
-            if (!own) {
+            // Root acting on another account's home: the account's jobs are left for it.
+            if (const auto owner =
+                    anotherAccounts ? anotherAccounts->ownerOf(path) : std::nullopt) {
+                signals.emplace_back("owned by another user");
+                guard = AnotherAccountsHome::guard(*owner);
+            } else if (!own) {
                 signals.emplace_back("owned by the system or another user");
                 proposal->needsAdmin = true;
                 guard = refusalGuard(removals.refusal(path));
@@ -214,8 +221,7 @@ ExtraCandidateSources::systemDataCandidates(const std::vector<SystemData::Item>&
         proposal.displayPath = item.path;
         proposal.title = "System data";
         proposal.kind = item.isDirectory ? ItemKind::directory : ItemKind::file;
-        proposal.identity =
-            FileIdentity{platform::FileKey::of(status), item.isDirectory};
+        proposal.identity = FileIdentity{platform::FileKey::of(status), item.isDirectory};
         proposal.size =
             SizeEstimate{item.bytes, item.bytes, item.bytes, ReclaimCertainty::likelyLower, {}};
         proposal.fileCount = item.files;

@@ -20,6 +20,7 @@
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Rules/CredentialSearch.hpp"
 #include "OrvaneStorage/Safety/AccountOwnership.hpp"
+#include "OrvaneStorage/Safety/AnotherAccountsHome.hpp"
 #include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
@@ -99,6 +100,8 @@ struct ModelCandidateList::Shared {
     std::set<std::string> containers;
     // Made once for the list, with the files the user's units read their secrets from.
     std::optional<CredentialSearch> credentials;
+    // Set while root acts on another account's home.
+    std::optional<AnotherAccountsHome> anotherAccounts;
     // The request's checker, or this call's own.
     SystemData::RemovalChecker ownRemovals{""};
     SystemData::RemovalChecker* removals = nullptr;
@@ -132,6 +135,7 @@ ModelCandidateList::modelCandidates(const ModelCandidateRequest& request) const 
     shared.workingDirectories = activity.runningWorkingDirectories();
     shared.executables = activity.runningExecutablePaths();
     shared.credentials.emplace(planner_.rules().home());
+    shared.anotherAccounts = AnotherAccountsHome::of(planner_.rules().home());
     shared.realUID = ::getuid();
     shared.owners = AccountOwnership(shared.realUID);
     if (request.graph != nullptr) {
@@ -551,6 +555,13 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
                 guard =
                     holds("a git working copy (" + PathUtil::abbreviate(*found, facts.home) + ")");
             }
+        }
+    }
+
+    // Root acting on another account's home: what the account owns is left for it.
+    if (shared.anotherAccounts && !CleanupGuard::blocksRemoval(guard)) {
+        if (const auto owner = shared.anotherAccounts->ownerOf(path)) {
+            guard = AnotherAccountsHome::guard(*owner);
         }
     }
     return guard;

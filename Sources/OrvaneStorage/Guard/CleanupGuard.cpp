@@ -95,14 +95,15 @@ std::optional<std::string> reason(const Input& input) {
 }
 
 bool blocksRemoval(const std::optional<std::string>& reason) {
-    static constexpr std::array<std::string_view, 5> prefixes{
-        "Outside the folders", "In use by", "A running process", "Holds ", "Managed by the system"};
+    static constexpr std::array<std::string_view, 6> prefixes{
+        "Outside the folders",   "In use by",  "A running process", "Holds ",
+        "Managed by the system", "Belongs to "};
     return startsWithAny(reason, prefixes);
 }
 
 bool neverRemovable(const std::optional<std::string>& reason) {
-    static constexpr std::array<std::string_view, 3> prefixes{"Outside the folders", "Holds ",
-                                                              "Managed by the system"};
+    static constexpr std::array<std::string_view, 4> prefixes{
+        "Outside the folders", "Holds ", "Managed by the system", "Belongs to "};
     return startsWithAny(reason, prefixes);
 }
 

@@ -53,7 +53,8 @@ struct Input {
 std::optional<std::string> reason(const Input& input);
 
 // Whether a reason forbids removal altogether: outside the allowed folders, in use, worked
-// in, holding other protected data, or managed by the system.
+// in, holding other protected data, managed by the system, or another account's while root
+// runs Kestrin (AnotherAccountsHome).
 bool blocksRemoval(const std::optional<std::string>& reason);
 // Whether a reason marks an item the product can never remove (`blocksRemoval` without
 // the reasons about running software).

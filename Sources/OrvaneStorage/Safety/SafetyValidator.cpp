@@ -48,6 +48,7 @@ SafetyValidator::SafetyValidator(std::shared_ptr<const RuleEngine> rules, Safety
             systemLocations_.push_back(std::move(place));
         }
     }
+    anotherAccounts_ = AnotherAccountsHome::of(policy_.home());
     temporaryRoots_.emplace_back("/private/var/folders");
     for (std::string& place : places.linuxPlaces("/private/var/folders")) {
         temporaryRoots_.push_back(std::move(place));
@@ -128,6 +129,14 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
         return *refused;
     }
     const bool isDirectory = std::get<SafeFS::Examined>(examined).identity.isDirectory;
+
+    // Root acting on another account's home: what that account owns would go into root's
+    // own quarantine, out of its owner's sight, so it is left for its owner to remove.
+    if (anotherAccounts_) {
+        if (const auto owner = anotherAccounts_->ownerOf(path)) {
+            return refusal(RefusalCode::outsideAllowedRoots, AnotherAccountsHome::refusal(*owner));
+        }
+    }
 
     // 7. The verdict of the rules now, and the first risk.
     const RuleVerdict verdict = ruleVerdict(target, isDirectory);

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Rules/Classification.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Safety/ActionTarget.hpp"
+#include "OrvaneStorage/Safety/AnotherAccountsHome.hpp"
 #include "OrvaneStorage/Safety/ItemHolders.hpp"
 #include "OrvaneStorage/Safety/Refusal.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
@@ -130,6 +131,8 @@ private:
     SafeFS fs_;
     std::vector<std::string> systemLocations_;
     std::vector<std::string> temporaryRoots_;
+    // Set while root acts on another account's home.
+    std::optional<AnotherAccountsHome> anotherAccounts_;
 };
 
 } // namespace orvane
