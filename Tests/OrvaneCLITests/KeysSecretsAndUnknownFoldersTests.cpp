@@ -169,6 +169,59 @@ TEST_F(KeysSecretsAndUnknownFoldersTest, WhatHoldsAKeyOrASecretIsNeverOfferedOrM
     }
 }
 
+// A folder no rule knows, directly in the home or in a folder the user made, a project's
+// sources without a repository and the programs `go install` put in the home are moved only
+// with the word that says what they are: never offered without it, and said beside them when
+// the user names them.
+TEST_F(KeysSecretsAndUnknownFoldersTest, FoldersNoRuleKnowsAreMovedOnlyWithAWord) {
+    desktop.file("Zotero/zotero.sqlite");
+    desktop.file("Zotero/storage/ABCD1234/paper.pdf");
+    desktop.file("Games/Heroic/Prefixes/default/Game/pfx/drive_c/users/steamuser/save.dat");
+    LinuxDesktopHome::write(desktop.at("Games/Heroic/Prefixes/default/Game/pfx/system.reg"),
+                            "WINE REGISTRY Version 2\n");
+    desktop.file("go/bin/gopls");
+    LinuxDesktopHome::write(desktop.at("src/web/package.json"), "{\"name\": \"web\"}\n");
+    desktop.file("src/web/src/index.js");
+    LinuxDesktopHome::write(desktop.at("src/tool/Cargo.toml"), "[package]\nname = \"tool\"\n");
+    desktop.file("src/tool/src/main.rs");
+    desktop.settled();
+    const std::string unsure = "The data folder of an app Kestrin cannot name for sure: removing "
+                               "it may lose settings or documents, so it is never pre-selected.";
+    const std::string project = "Your own data (your project's sources): only its build output "
+                                "comes back by itself, so it is offered for your decision, never "
+                                "pre-selected.";
+    struct Case {
+        const char* path;
+        std::string guard;
+    };
+    const Case cases[] = {
+        {"Zotero", unsure},
+        {"Games/Heroic/Prefixes", unsure},
+        {"go/bin", "Your own data (installed go programs): offered for your decision, never "
+                   "pre-selected."},
+        {"src/web", project},
+        {"src/tool/src", project},
+    };
+    const auto items = offered();
+    for (const auto& [path, item] : items) {
+        for (const Case& c : cases) {
+            if (path == "~/" + std::string(c.path)) {
+                EXPECT_EQ(guardOf(item), c.guard) << path;
+            }
+        }
+    }
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.emplace_back(c.path);
+    }
+    const auto done = removing(paths);
+    for (const Case& c : cases) {
+        const auto removal = done.find(c.path);
+        ASSERT_NE(removal, done.end()) << c.path;
+        EXPECT_EQ(removal->second.said, c.guard) << c.path;
+    }
+}
+
 // Root acting on another account's home (run with its HOME): what the account owns would go
 // into root's own quarantine, where the account can neither see nor restore it, so the list
 // says to run Kestrin as that account and removal refuses it; what root owns there is root's

@@ -142,9 +142,15 @@ TEST(CleanupGuard, TheFirstReasonThatAppliesWins) {
              input.ownerInstalled = false;
          },
          std::nullopt},
-        {"outside the data places the rules alone decide",
+        {"a folder no rule names is the user's in a folder the user made too",
          [](Input& input) {
              input.path = home + "/Projects/notes";
+             input.classification = classified(std::nullopt, DataCategory::unknown);
+         },
+         unsureText},
+        {"outside the home the rules alone decide",
+         [](Input& input) {
+             input.path = "/srv/notes";
              input.classification = classified(std::nullopt, DataCategory::unknown);
          },
          std::nullopt},

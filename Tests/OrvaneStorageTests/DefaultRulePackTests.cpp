@@ -60,9 +60,9 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // managers' and applications' download caches; Thunderbird's profiles as mail, the whole
     // Hugging Face cache, the caches inside kept folders (rustup's, kubectl's, Terraform's, a
     // snap's, the Google Cloud CLI's logs, Chromium-family profiles' code caches) and
-    // TypeScript's typings.
-    EXPECT_EQ(patternCount, 485U);
-    EXPECT_EQ(patterns.size(), 485U);
+    // TypeScript's typings, and the programs `go install` puts in ~/go/bin.
+    EXPECT_EQ(patternCount, 486U);
+    EXPECT_EQ(patterns.size(), 486U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);

@@ -16,6 +16,7 @@
 #include "OrvaneStorage/Evidence/SystemJunkArea.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
+#include "OrvaneStorage/Guard/ProjectSources.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Rules/CredentialSearch.hpp"
@@ -465,6 +466,11 @@ std::optional<std::string> ModelCandidateList::offerOnlyReason(const Facts& fact
                 HomeInstallation::guardFor(item.path, facts.home, facts.classification)) {
             offerOnly = std::move(installed);
         }
+    } else if (auto project =
+                   facts.isApplication
+                       ? std::nullopt
+                       : ProjectSources::guardFor(item.path, facts.home, facts.classification)) {
+        offerOnly = std::move(project);
     }
     return offerOnly;
 }

@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 
 #include "OrvaneCore/Application/Brand.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Joined.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
@@ -21,12 +22,21 @@ bool startsWithAny(const std::optional<std::string>& reason,
            });
 }
 
+// A folder no rule names anywhere in the home, directly in it or in a folder the user made
+// (~/Zotero, ~/Games/Heroic/Prefixes): nothing says what it holds, so it is the user's.
+bool unknownFolder(const Input& input) {
+    return !input.isFile && input.classification.category == DataCategory::unknown &&
+           !specificRule(input.classification) && input.path != input.home &&
+           PathUtil::isSameOrInside(input.path, input.home);
+}
+
 // Settings and documents an application keeps for the user where no rule says more than
 // the place: only what a rule calls a cache, log or other regenerable data is not.
 bool holdsUsersData(const Input& input) {
-    return !specificRule(input.classification) &&
-           isNeverAutoDeletable(input.classification.category) &&
-           CleanupLocations::isUsersDataPlace(input.path, input.home);
+    return (!specificRule(input.classification) &&
+            isNeverAutoDeletable(input.classification.category) &&
+            CleanupLocations::isUsersDataPlace(input.path, input.home)) ||
+           unknownFolder(input);
 }
 
 // How the guard names the item: a folder, or a single file.

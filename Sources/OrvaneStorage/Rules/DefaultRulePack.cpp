@@ -510,7 +510,8 @@ std::vector<StorageRule> developerRules() {
              {"cargo", "rustc"}, none, "Compiler output; `cargo build` recreates it.",
              "https://doc.rust-lang.org/cargo/guide/build-cache.html"),
         rule("dev.cargo.bin", "Installed Cargo binaries and toolchains",
-             {"~/.cargo/bin", "~/.rustup/toolchains", "~/.rustup"}, DataCategory::appBinary,
+             {"~/.cargo/bin", "~/.rustup/toolchains", "~/.rustup", "~/go/bin"},
+             DataCategory::appBinary,
              RiskLevel::high, RegenerationCost::redownload, Confidence::high, {}, none, {}, {}, {},
              none, "", none),
         rule("dev.homebrew.cache", "Homebrew download cache", {"~/Library/Caches/Homebrew"},
@@ -802,6 +803,8 @@ const std::vector<PlaceTitle>& placeTitles() {
         {"dev.cargo.bin", "~/.cargo/bin", "Installed Cargo binaries"},
         {"dev.cargo.bin", "~/.rustup", "Rust toolchains"},
         {"dev.cargo.bin", "~/.rustup/toolchains", "Rust toolchains"},
+        // What `go install` put in the home is installed as Cargo's programs are.
+        {"dev.cargo.bin", "~/go/bin", "Installed Go programs"},
         // Telegram's session: its messages and the keys that open them.
         {"user.mail-messages", "~/.local/share/TelegramDesktop/tdata",
          "Telegram messages and session keys"},

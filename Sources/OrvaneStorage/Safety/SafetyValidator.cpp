@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Guard/HomeInstallation.hpp"
+#include "OrvaneStorage/Guard/ProjectSources.hpp"
 #include "OrvaneStorage/Guard/VirtualMachineDefinitions.hpp"
 #include "OrvaneStorage/Inventory/ProgramApplications.hpp"
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
@@ -483,6 +484,20 @@ std::optional<Refusal> SafetyValidator::confirmationRefusal(const ActionTarget& 
                                         "confirmed on its own."));
 }
 
+namespace {
+
+// What the user installed or made in the home, as the list guards it: an installation, or a
+// project's sources.
+std::optional<std::string> homeGuard(const SafetyValidator::GuardQuestion& question) {
+    if (auto installed =
+            HomeInstallation::guardFor(question.path, question.home, question.classification)) {
+        return installed;
+    }
+    return ProjectSources::guardFor(question.path, question.home, question.classification);
+}
+
+} // namespace
+
 std::optional<std::string> SafetyValidator::guardOf(const std::string& path, bool isDirectory,
                                                     const Classification& classification,
                                                     const OwnerFacts& owners) const {
@@ -511,10 +526,7 @@ std::optional<std::string> SafetyValidator::guardOf(const std::string& path, boo
          .ownerInstalled = question.ownerInstalled,
          .ownerName = question.ownerName,
          .shared = question.shared,
-         .offerOnlyReason = question.isApplication
-                                ? std::nullopt
-                                : HomeInstallation::guardFor(question.path, question.home,
-                                                             question.classification),
+         .offerOnlyReason = question.isApplication ? std::nullopt : homeGuard(question),
          .isApplication = question.isApplication,
          .holdsDocuments = question.holdsDocuments,
          .isFile = question.isFile});
