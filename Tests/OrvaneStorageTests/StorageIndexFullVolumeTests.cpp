@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -80,6 +81,9 @@ protected:
         const auto index = std::make_shared<StorageIndex>(paths);
         StorageScanner(index, ScanBackend::bulk).scanSync(requestFor({root}));
         if (afterScan) {
+            // Once the indexes the scan left building are there, as the file is changed.
+            const std::lock_guard gate(index->scanGate());
+            index->buildDeferredIndexes();
             afterScan(*index);
         }
     }

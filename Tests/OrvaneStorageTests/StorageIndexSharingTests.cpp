@@ -292,6 +292,30 @@ TEST_F(SharedIndex, ACommitKilledBeforeItsIndexesLeavesThemToTheNextOpeningOrWal
     }
 }
 
+// The indexes a first commit leaves waiting are built on a connection of their own: reads on
+// the index's connection go on meanwhile, as those of another process do, while the build
+// waits for a writer of another process and then ends.
+TEST_F(SharedIndex, ReadsGoOnWhileTheIndexesAreBuiltInTheBackground) {
+    TemporaryFolder expected;
+    StorageIndex whole{AppPaths(expected.path())};
+    whole.commitStaging(stageFolders(whole), std::nullopt);
+    const AppPaths paths(data.path());
+    {
+        StorageIndex index{paths};
+        const std::lock_guard gate(index.scanGate());
+        index.commitStaging(stageFolders(index), std::nullopt, {}, SecondaryIndexes::afterTheRows);
+        const auto writer = Database::open(paths.storageIndex());
+        writer->execute("BEGIN IMMEDIATE");
+        index.buildDeferredIndexesInTheBackground();
+        EXPECT_EQ(readsOf(index), readsOf(whole)) << "read while the build waits";
+        EXPECT_NE(schemaOf(*index.db()), schemaOf(*whole.db()));
+        writer->execute("COMMIT");
+    } // closing waits for the build
+    const auto file = Database::open(paths.storageIndex());
+    EXPECT_EQ(schemaOf(*file), schemaOf(*whole.db())) << "built by the background connection";
+    EXPECT_EQ(file->scalar("PRAGMA integrity_check"), SQLValue("ok"));
+}
+
 // A first walk returns once its rows are committed, and leaves them in the write-ahead log
 // for the checkpoint that ends the build of its other indexes: a process killed right then
 // keeps every row, and the next opening builds what it left.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,11 @@ TEST(StorageIndexUpgrade, AnEarlierFileKeepsItsReadersRowsThroughTheUpgradeAndTh
     EXPECT_EQ(pathsOf(index->largestFiles(root, 0, 2)),
               (std::vector<std::string>{root + "/x/11", root + "/x/10"}));
     EXPECT_EQ(index->itemCount(), 9 + 14);
+    {
+        // The indexes the scan left building, once they are built.
+        const std::lock_guard gate(index->scanGate());
+        index->buildDeferredIndexes();
+    }
     EXPECT_TRUE(sizesIndexOf(*index).ends_with("WHERE kind = 0")) << sizesIndexOf(*index);
 }
 

@@ -527,6 +527,7 @@ void StorageIndex::commitStaging(const IndexedItem& root,
                                  const std::optional<ScanRootRecord>& record,
                                  std::span<const HardLinkName> hardLinks,
                                  SecondaryIndexes secondary) {
+    joinDeferredBuild();
     if (secondary == SecondaryIndexes::withTheRows || db_->transactionDepth() > 0) {
         db_->transaction([&] {
             commitRows(root, record, hardLinks);
@@ -538,23 +539,35 @@ void StorageIndex::commitStaging(const IndexedItem& root,
 }
 
 void StorageIndex::buildDeferredIndexesInTheBackground() {
-    if (deferredBuild_.joinable()) {
-        deferredBuild_.join();
-    }
+    joinDeferredBuild();
     if (!DeferredIndexes::pending(*db_)) {
         return;
     }
-    // Returns once the thread holds the connection, so that whatever this process does with
-    // the index next waits for the indexes rather than reading without them.
+    std::shared_ptr<Database> own;
+    try {
+        own = secondConnection();
+    } catch (...) {
+        // Built on this object's connection instead, which then waits for it.
+    }
+    Database* builder = own ? own.get() : db_.get();
+    // Without a connection of its own it returns once the thread holds this one, so that
+    // what this process does with the index next waits for the indexes rather than reading
+    // without them.
     std::promise<void> holding;
     std::future<void> held = holding.get_future();
-    deferredBuild_ = std::jthread([this, holding = std::move(holding)]() mutable {
-        bool told = false;
+    const bool waitsForTheConnection = own == nullptr;
+    if (!waitsForTheConnection) {
+        holding.set_value();
+    }
+    deferredBuild_ = std::jthread([builder, own = std::move(own), holding = std::move(holding),
+                                   told = !waitsForTheConnection]() mutable {
         try {
-            db_->transaction([&] {
-                holding.set_value();
-                told = true;
-                DeferredIndexes::build(*db_);
+            builder->transaction([&] {
+                if (!told) {
+                    holding.set_value();
+                    told = true;
+                }
+                DeferredIndexes::build(*builder);
             });
         } catch (...) {
             // They stay recorded: the next opening or walk builds them.
@@ -563,14 +576,32 @@ void StorageIndex::buildDeferredIndexesInTheBackground() {
             holding.set_value();
         }
         try {
-            // Their pages out of the log now, as the walk's own are, rather than by the next
-            // writer of the index, whose work would then seem to write them.
-            db_->execute("PRAGMA wal_checkpoint(PASSIVE)");
+            // Their pages out of the log now, as the walk's own are, rather than by the
+            // next writer of the index, whose work would then seem to write them.
+            builder->execute("PRAGMA wal_checkpoint(PASSIVE)");
         } catch (...) {
             // Left in the log for the next checkpoint; nothing is lost.
         }
     });
     held.wait();
+}
+
+std::shared_ptr<Database> StorageIndex::secondConnection() const {
+    if (db_->path().empty() || db_->path() == ":memory:") {
+        return nullptr;
+    }
+    auto own = Database::open(db_->path());
+    // As this object's own connection sorts: in a file, in a small cache.
+    own->execute("PRAGMA temp_store=FILE");
+    own->execute("PRAGMA cache_size=-1024");
+    return own;
+}
+
+void StorageIndex::joinDeferredBuild() {
+    // Inside a transaction of this connection the build would wait for this one to end.
+    if (deferredBuild_.joinable() && db_->transactionDepth() == 0) {
+        deferredBuild_.join();
+    }
 }
 
 void StorageIndex::commitRows(const IndexedItem& root, const std::optional<ScanRootRecord>& record,
@@ -631,6 +662,7 @@ void StorageIndex::stageGone(std::span<const std::string> paths) {
 void StorageIndex::commitChanges(const IndexedItem& root,
                                  const std::optional<ScanRootRecord>& record,
                                  std::span<const HardLinkName> hardLinks) {
+    joinDeferredBuild();
     db_->transaction([&] {
         const std::optional<IndexedItem> previous = itemAtExactPath(root.path);
         // Names handed over during the walk join those given here; without them the names
@@ -730,6 +762,7 @@ std::vector<std::string> StorageIndex::rootsOnOwnDeviceBelow(const IndexedItem& 
 }
 
 void StorageIndex::buildDeferredIndexes() {
+    joinDeferredBuild();
     DeferredIndexes::build(*db_);
 }
 
@@ -1116,6 +1149,7 @@ void StorageIndex::setMeta(std::span<const MetaEntry> entries) {
 
 void StorageIndex::deleteAll() {
     const std::lock_guard<ScanGate> gate(scanGate_);
+    joinDeferredBuild();
     db_->transaction([&] {
         db_->execute("DELETE FROM items");
         // Indexes left waiting would lose their record with `meta`; over no rows they cost

@@ -215,11 +215,14 @@ public:
     void buildDeferredIndexes();
     // Whether a commit left indexes waiting for buildDeferredIndexes.
     bool deferredIndexesWaiting();
-    // The same on a thread of this object (after the one it started before, if that still
-    // runs); returns once that thread holds the connection, so every later use of this
-    // object's connection waits for the build, as for a commit; destroying the object waits
-    // for it too. Other processes read without the indexes meanwhile. A failure leaves them
-    // waiting for the next opening or walk. Only the holder of the scan gate calls it.
+    // The same on a thread and connection of this object's own (after the build it started
+    // before, if that still runs), so that reads on this object's connection, as those of
+    // other processes, go on meanwhile without the indexes: slower, never different. A write
+    // waits for the build as for another process's (the connection's busy time-out); the
+    // next walk, commit or deleteAll waits for it to end, and so does destroying the object.
+    // Where no second connection can be had (an index in memory) the build holds this
+    // object's connection instead, which every later use then waits for. A failure leaves
+    // them waiting for the next opening or walk. Only the holder of the scan gate calls it.
     void buildDeferredIndexesInTheBackground();
     // Empties `staging`, `staging_gone` and the staged names: what a walk that will not be
     // committed left. Only the holder of the scan gate may call it, since the rows may belong
@@ -350,6 +353,12 @@ private:
     // device than the root's: a walk of `root`, which never leaves its device, kept them as they
     // were, and their own walks keep them current.
     std::vector<std::string> rootsOnOwnDeviceBelow(const IndexedItem& root) const;
+    // Another connection to this object's file, set as its own connection is for building
+    // indexes; none for an index in memory. Throws what opening throws.
+    std::shared_ptr<Database> secondConnection() const;
+    // Waits for the build started in the background, if any, unless this thread is inside a
+    // transaction of the connection, which the build would wait for in turn.
+    void joinDeferredBuild();
 
     std::shared_ptr<Database> db_;
     mutable ScanGate scanGate_;
