@@ -66,7 +66,9 @@ void IndexModel::startScan(ScanKind kind) {
                 endScan(ScanSummaryText::cancelled());
                 return;
             }
-            // The history record of the scan; its failures leave the sentence as it is.
+            // The scan is shown finished as soon as its rows are committed; the history
+            // record follows on its own (its reads may wait for the indexes the scan's commit
+            // left building), and its failures change nothing shown.
             runThenApply(
                 this,
                 [summary, graph, service, executor, now = clock_.now()] {
@@ -87,12 +89,8 @@ void IndexModel::startScan(ScanKind kind) {
                     } catch (const std::exception&) {
                     }
                 },
-                [endScan, summary] { endScan(ScanSummaryText::finished(summary)); },
-                [endScan, summary](const std::string& message) {
-                    warnOfFailedWork(message);
-                    endScan(ScanSummaryText::finished(summary));
-                },
-                pool_);
+                [] {}, warnOfFailedWork, pool_);
+            endScan(ScanSummaryText::finished(summary));
         },
         [endScan](const std::string& message) { endScan(ScanSummaryText::failed(message)); },
         pool_);
