@@ -28,18 +28,19 @@ constexpr const char* diskFullSentence =
 } // namespace
 
 AgentContext AgentContext::make() {
-    return build(true);
+    return build(Scope::everything);
+}
+
+AgentContext AgentContext::makeForScan() {
+    return build(Scope::forScan);
 }
 
 AgentContext AgentContext::makeWithoutIndex() {
-    return build(false);
+    return build(Scope::withoutIndex);
 }
 
-AgentContext AgentContext::build(bool withIndex) {
-    // Evidence of the form the shipped model was trained on; without one the newest form.
-    if (const auto pinned = PinnedModel::bundled()) {
-        EvidenceRevision::set(EvidenceRevision::forModelVersion(pinned->version));
-    }
+AgentContext AgentContext::build(Scope scope) {
+    const bool withIndex = scope != Scope::withoutIndex;
     AgentContext context;
     context.home = platform::PlaceMap::forRunningUser().home();
     context.systemRoot = SystemRoot::fromEnvironment();
@@ -83,7 +84,14 @@ AgentContext AgentContext::build(bool withIndex) {
     }
     SpaceReserve::keep(context.paths.root);
     context.audit = std::make_shared<AuditLog>(context.db);
+    if (scope == Scope::forScan) {
+        return context;
+    }
 
+    // Evidence of the form the shipped model was trained on; without one the newest form.
+    if (const auto pinned = PinnedModel::bundled()) {
+        EvidenceRevision::set(EvidenceRevision::forModelVersion(pinned->version));
+    }
     auto [packs, report] =
         RuleEngine::loadSignedPacks(context.paths.rulePacks(), std::nullopt, /*minimumVersion=*/1);
     CandidateBasis basis =

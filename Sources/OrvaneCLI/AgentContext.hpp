@@ -50,6 +50,11 @@ struct AgentContext {
     // unreadable rule packs and an incomplete inventory do not fail it. A damaged index is
     // moved aside and a new one made, which standard error says.
     static AgentContext make();
+    // The data folder, both databases, the audit log and the index, as make opens them, and
+    // nothing a walk does not read: the rules (their signed packs checked), the installed
+    // software, the planner, the safety checks, the verdicts and the quarantine mover stay
+    // null. A scan's answer waits for nothing else.
+    static AgentContext makeForScan();
     // The same without the index (null, and no planner): the quarantine and the product's
     // removal live in the main database alone, so the index can neither stop nor slow them.
     // Of the data folder's folders only the quarantine is made.
@@ -67,7 +72,8 @@ struct AgentContext {
     std::vector<ModelCandidate> candidates(bool duplicates) const;
 
 private:
-    static AgentContext build(bool withIndex);
+    enum class Scope { everything, forScan, withoutIndex };
+    static AgentContext build(Scope scope);
 };
 
 } // namespace orvane::cli

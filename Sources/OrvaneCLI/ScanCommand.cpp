@@ -5,15 +5,17 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace orvane::cli {
 
 int agentScan(const Arguments& rest) {
-    const AgentContext context = AgentContext::make();
+    // From the command's start, opening the data folder included: what its user waits for.
+    const auto started = std::chrono::steady_clock::now();
+    const AgentContext context = AgentContext::makeForScan();
     const ScanKind kind = hasFlag(rest, "quick") ? ScanKind::quick : ScanKind::fullHome;
     printProgress("scanning (" + std::string(rawValue(kind)) + "); this only reads…");
 
-    const auto started = std::chrono::steady_clock::now();
     const StorageScanner scanner(context.index, ScanBackend::bulk);
     const ScanSummary summary =
         scanner.scan(kind, context.home, /*minIndexedFileSize=*/1'048'576, {}, std::stop_token());
@@ -26,6 +28,10 @@ int agentScan(const Arguments& rest) {
         {"seconds", std::round(elapsed.count() * 10) / 10},
         {"unreadable_directories", summary.deniedDirectories},
     }));
+    // The rows are committed: the answer is true now, while the index's other indexes are
+    // still being built, which the process waits for before it ends. A failed write is told
+    // at the end, as for every command.
+    std::fflush(stdout);
     return 0;
 }
 
