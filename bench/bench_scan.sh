@@ -31,6 +31,15 @@
 # of the first scan and the most and last over the rescans (at most 48 MiB, flat), and the
 # bytes an unchanged rescan wrote.
 #
+# The command-line tool's scan runs as a user runs it: `kestrin scan` of the tree as the home
+# folder (HOME, with the data folder outside it), a whole process, its answer read through a
+# pipe (`bench_scan_tree pipe`), as a first scan into a missing index (`kestrin`) and as a
+# rescan of the unchanged tree (`kestrin-rescan`). A home scan also walks the system's data
+# places (/tmp, /var/cache, /var/lib and the like), which gdu is not given. Its seconds are the
+# whole process's, from its start until it exited, its secondary indexes built; "committed"
+# stands for when its answer had arrived. After each run the home folder's total in the index
+# is checked against du's (less the folders' own blocks, which the index does not count).
+#
 # Our scan's goals stand twice, since the scan returns before its process ends: it commits the
 # rows, then builds the secondary indexes (by parent, kind and name) in the background, and
 # the process waits for them when it closes the index. The time until the rows are committed
@@ -143,12 +152,14 @@ if [ "$shape" = home-tree ] && [ -z "$generator" ]; then
     fi
 fi
 cmake --preset default >/dev/null
-cmake --build --preset default --target bench_scan_tree >/dev/null
+cmake --build --preset default --target bench_scan_tree kestrin >/dev/null
 scanner="$here/build/default/bin/bench_scan_tree"
+kestrin="$here/build/default/bin/kestrin"
 
 missing=()
 command -v ncdu >/dev/null || missing+=(ncdu)
 command -v gdu >/dev/null || missing+=(gdu)
+command -v sqlite3 >/dev/null || missing+=(sqlite3)
 if [ ${#missing[@]} -gt 0 ] && [ "$install" -eq 1 ]; then
     echo "installing ${missing[*]}"
     sudo_cmd=""
@@ -180,6 +191,14 @@ if [ "$cold" -eq 1 ] && [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 load=$(cut -d" " -f1-3 /proc/loadavg)
+# The home folder's total that du gives, less the blocks of the folders themselves.
+duFolders=$(find "$tree" -type d -printf '%b\n' | awk '{ s += $1 } END { printf "%.0f", s * 512 }')
+duTotal=$(($(du -sB1 "$tree" | cut -f1) - duFolders))
+# The tool's data folders: one whose index each run finds missing, one it finds from before.
+cliFirst="$work/cli-first"
+cliAgain="$work/cli-again"
+mkdir -p "$cliFirst" "$cliAgain"
+HOME=$tree XDG_DATA_HOME=$cliAgain "$kestrin" scan >/dev/null 2>&1
 if [ "$cold" -eq 0 ]; then
     # Warm the caches once for every tool.
     du -s "$tree" >/dev/null
@@ -193,21 +212,36 @@ drop_caches() {
 }
 
 # One timed run of a command: "<seconds> <peak KiB> <processor seconds> <committed>", the
-# last the seconds until our scan's rows were committed, as it printed them (- for others).
+# last the seconds until our scan's rows were committed, as it printed them, or until the
+# tool's answer arrived (- for others). The tool's runs are the whole process's own figures.
 timed() {
     [ "$cold" -eq 1 ] && drop_caches
     /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >"$work/out" 2>/dev/null
+    if grep -q '^seconds=.* answer_seconds=' "$work/out"; then
+        sed -E 's/^seconds=([0-9.]+) answer_seconds=([0-9.]+) cpu_seconds=([0-9.]+) peak_rss_kib=([0-9]+).*/\1 \4 \3 \2/' \
+            "$work/out"
+        return
+    fi
     local committed
     committed=$(sed -nE '1s/^seconds=([0-9.]+) cpu_seconds=.*/\1/p' "$work/out")
     awk -v committed="${committed:--}" '{ printf "%s %s %.2f %s\n", $1, $2, $3 + $4, committed }' \
         "$work/time"
 }
 
+# Whether the home folder's total that the tool's index in data folder $1 holds equals du's.
+cliTotalRight() {
+    local total
+    total=$(sqlite3 "$1/Kestrin/storage-index.sqlite" \
+        "SELECT allocated FROM items WHERE path = '$(realpath "$tree")'" 2>/dev/null)
+    [ "$total" = "$duTotal" ]
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # The tools take turns within each round, so that load from elsewhere on the machine
 # falls on all of them alike.
-tools=(ours ours-every-row ours-1-processor ours-every-row-1-processor ours-8-processors)
+tools=(kestrin kestrin-rescan ours ours-every-row ours-1-processor ours-every-row-1-processor
+    ours-8-processors)
 [ -n "$baseline" ] && tools+=(baseline baseline-every-row)
 tools+=(du)
 command -v ncdu >/dev/null && tools+=(ncdu)
@@ -215,6 +249,8 @@ command -v gdu >/dev/null && tools+=(gdu gdu-8-processors)
 tools+=(floor-1-thread floor-8-threads)
 command_of() {
     case "$1" in
+    kestrin) echo "env HOME=$tree XDG_DATA_HOME=$cliFirst $scanner pipe $kestrin scan" ;;
+    kestrin-rescan) echo "env HOME=$tree XDG_DATA_HOME=$cliAgain $scanner pipe $kestrin scan" ;;
     ours) echo "$scanner scan $tree $min 1 keep" ;;
     ours-every-row) echo "$scanner scan $tree 0 1 keep" ;;
     ours-1-processor) echo "taskset -c $onePin $scanner scan $tree $min 1 keep" ;;
@@ -247,6 +283,7 @@ tail_of() {
 # The rounds and their table, under the condition named by $1.
 rounds() {
     local condition=$1 name t m c r s loadStart tail tailEvery indexed indexedEvery floor
+    local totalsRight=0 cliRuns=0
     declare -A times cpus mem med cmed committed rmed
     loadStart=$(cut -d" " -f1-3 /proc/loadavg)
     read -r tail indexed < <(tail_of "$min")
@@ -254,8 +291,13 @@ rounds() {
     for _ in $(seq "$runs"); do
         for name in "${tools[@]}"; do
             read -r t m c r < <(timed $(command_of "$name"))
+            case "$name" in
+            kestrin) cliTotalRight "$cliFirst" && totalsRight=$((totalsRight + 1)) ;;
+            kestrin-rescan) cliTotalRight "$cliAgain" && totalsRight=$((totalsRight + 1)) ;;
+            esac
+            [ "$name" = kestrin ] || [ "$name" = kestrin-rescan ] && cliRuns=$((cliRuns + 1))
             # The index a scan made goes outside its time: deleting it is no part of a scan.
-            rm -rf "$work"/kestrin-bench-index-*
+            rm -rf "$work"/kestrin-bench-index-* "$cliFirst/Kestrin"/storage-index.sqlite*
             times[$name]="${times[$name]:-} $t"
             cpus[$name]="${cpus[$name]:-} $c"
             [ "$r" != - ] && committed[$name]="${committed[$name]:-} $r"
@@ -282,7 +324,8 @@ rounds() {
             "$(echo "${mem[$name]} / 1024" | bc -l)"
     done
     echo "(seconds: the whole process, our scans' with their secondary indexes; committed: our"
-    echo " scans' seconds until their rows were committed and current, as the scan returned)"
+    echo " scans' seconds until their rows were committed and current, as the scan returned, and"
+    echo " the tool's until its answer had arrived through the pipe)"
     echo "(cpu ours/: processor seconds of the 1 MiB-rows scan over the tool's; every-row"
     echo " scan over du: $(echo "${cmed[ours-every-row]} / (${cmed[du]} + 0.0001)" | bc -l | cut -c1-5);"
     echo " on one processor: $(echo "${cmed[ours-1-processor]} / (${cmed[du]} + 0.0001)" | bc -l |
@@ -291,6 +334,23 @@ rounds() {
     # The goals beside their peers, with the load before and after the round.
     echo "goals, $condition (load average $loadStart before, $(cut -d" " -f1-3 /proc/loadavg) after):"
     floor=${med[floor-8-threads]}
+    if [ -n "${med[gdu]:-}" ]; then
+        for name in kestrin kestrin-rescan; do
+            printf '  %-44s %6.2f   (goal >= 1.0 warm quiet, 1.25 cold or busy; gdu %.3f s, %s %.3f s)\n' \
+                "gdu / $name, whole process:" "$(echo "${med[gdu]} / ${med[$name]}" | bc -l)" \
+                "${med[gdu]}" "$name" "${med[$name]}"
+            printf '  %-44s %6.2f   (%s %.3f s until its answer arrived)\n' \
+                "gdu / $name until its answer:" "$(echo "${med[gdu]} / ${rmed[$name]}" | bc -l)" \
+                "$name" "${rmed[$name]}"
+        done
+    fi
+    printf '  %-44s %6.2f   (goal <= 1.4; kestrin %.2f, floor %.2f; rescan %.2f)\n' \
+        "kestrin / floor-8-threads, cpu-s:" \
+        "$(echo "${cmed[kestrin]} / (${cmed[floor-8-threads]} + 0.0001)" | bc -l)" \
+        "${cmed[kestrin]}" "${cmed[floor-8-threads]}" "${cmed[kestrin-rescan]}"
+    printf '  %-44s %6.1f   (goal <= 48; rescan %.1f MiB)\n' "kestrin peak MiB:" \
+        "$(echo "${mem[kestrin]} / 1024" | bc -l)" "$(echo "${mem[kestrin-rescan]} / 1024" | bc -l)"
+    echo "  the tool's home total equal to du's (less the folders' blocks, $duTotal bytes): $totalsRight of $cliRuns runs"
     # ours / bound: what the scan took over the floor plus the tail of the same work.
     bounded() {
         printf '  %-44s %6.2f   (goal <= 1.2; bound %.3f s = floor-8-threads %.3f + %s %.3f; ours %.3f s)\n' \

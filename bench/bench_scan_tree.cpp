@@ -6,6 +6,7 @@
 //   bench_scan_tree rescan <folder> [minIndexedFileSize] [repeats]
 //   bench_scan_tree floor <folder> <threads> [repeats]
 //   bench_scan_tree tail <folder> [minIndexedFileSize] [repeats]
+//   bench_scan_tree pipe <command> [argument...]
 //
 // `rescan` scans into one index once, then again `repeats` times, replacing what is there.
 // `scan` prints one line per run: seconds until the scan returned, its rows committed and
@@ -28,6 +29,11 @@
 // the rest of those names (and, when it leaves no index waiting, the checkpoint that copies
 // it out of the log; otherwise that checkpoint follows the indexes, after the scan
 // returned). The floor and that tail together bound the scan.
+// `pipe` runs a command as a whole process, its standard output a pipe read as it comes, as a
+// shell pipeline would: one line with the seconds from its start until its exit
+// (`seconds`), until the last line of its answer had arrived (`answer_seconds`, a line that is
+// "}" alone, which ends a pretty-printed JSON document; the exit when none came), its own
+// processor seconds and peak resident set size, and the answer's "bytes".
 
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
@@ -58,6 +64,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -336,8 +343,11 @@ int rescanTree(const std::string& folder, std::int64_t minSize, int repeats) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             // What the scan left to follow it (the indexes of a first scan) is its own, not
-            // the next one's: any use of the connection waits for it.
-            index->itemCount();
+            // the next one's.
+            {
+                const std::lock_guard gate(index->scanGate());
+                index->buildDeferredIndexes();
+            }
             printRun(run == 0 ? "first " : "again ", seconds, summary, before);
         }
     }
@@ -557,6 +567,59 @@ int floorWalk(const std::string& folder, std::size_t threads, int repeats) {
     return 0;
 }
 
+int pipeCommand(const std::vector<std::string>& command) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe");
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string answer;
+    std::optional<std::chrono::steady_clock::time_point> answered;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) {
+        answer.append(buffer, static_cast<std::size_t>(got));
+        if (!answered && (answer.starts_with("}\n") || answer.find("\n}\n") != std::string::npos)) {
+            answered = std::chrono::steady_clock::now();
+        }
+    }
+    ::close(ends[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const auto ended = std::chrono::steady_clock::now();
+    const auto seconds = [&](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at - began).count();
+    };
+    const auto cpu = [](const timeval& value) {
+        return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
+    };
+    long long bytes = -1;
+    if (const auto at = answer.find("\"bytes\" : "); at != std::string::npos) {
+        bytes = std::stoll(answer.substr(at + 10));
+    }
+    std::printf("seconds=%.4f answer_seconds=%.4f cpu_seconds=%.3f peak_rss_kib=%ld bytes=%lld "
+                "status=%d\n",
+                seconds(ended), seconds(answered.value_or(ended)),
+                cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, bytes,
+                WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -587,6 +650,9 @@ int main(int argc, char** argv) {
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
             return indexTail(std::filesystem::canonical(args[1]).string(), minSize, repeats);
         }
+        if (args.size() >= 2 && args[0] == "pipe") {
+            return pipeCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+        }
         if (args.size() >= 3 && args.size() <= 4 && args[0] == "floor") {
             const int repeats = args.size() >= 4 ? std::stoi(args[3]) : 1;
             return floorWalk(std::filesystem::canonical(args[1]).string(),
@@ -597,8 +663,9 @@ int main(int argc, char** argv) {
                      "       %s scan <folder> [minIndexedFileSize] [repeats] [keep]\n"
                      "       %s rescan <folder> [minIndexedFileSize] [repeats]\n"
                      "       %s floor <folder> <threads> [repeats]\n"
-                     "       %s tail <folder> [minIndexedFileSize] [repeats]\n",
-                     argv[0], argv[0], argv[0], argv[0], argv[0]);
+                     "       %s tail <folder> [minIndexedFileSize] [repeats]\n"
+                     "       %s pipe <command> [argument...]\n",
+                     argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
         return 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
