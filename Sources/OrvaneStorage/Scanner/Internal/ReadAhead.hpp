@@ -227,7 +227,14 @@ private:
         std::vector<std::unique_ptr<SealedSubtree>> unfreedSealed;
         // Lists the folders of a subtree being sealed were read into, for the next ones.
         std::vector<std::vector<RawEntry>> lists;
+
+        // One of `lists`, or an empty list when none is kept.
+        std::vector<RawEntry> takeList();
+        // Keeps `list`, emptied, in `lists` unless enough are kept or it grew wide.
+        void keepList(std::vector<RawEntry>& list);
     };
+    // One helper's walk of a subtree it seals (ReadAheadSealing.cpp).
+    class Sealing;
 
     // A batch of names being examined in slices, by the reader that listed it and the helpers
     // that take a slice (ReadAheadExamination.cpp).
