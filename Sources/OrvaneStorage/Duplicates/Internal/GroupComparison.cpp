@@ -173,74 +173,114 @@ void GroupComparison::readRound(Round& round, std::span<const std::size_t> membe
     }
 }
 
-std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descriptor,
-                                          std::uint64_t window, const Spread& spread) {
-    const std::size_t runs = (set.members.size() + runMembers - 1) / runMembers;
-    // Each run holds two pieces, the first member's and another's.
-    const std::size_t piece =
-        std::clamp(std::bit_floor(roundBytes / (2 * runs)), smallestPiece, largestPiece);
-    const std::uint64_t from = set.offset;
-    const std::uint64_t to = from + window;
-    const std::size_t firstMember = set.members.front();
-    const int first = descriptor(firstMember);
-    // The first byte at which some member read so far differs from the first member, or
-    // where the first member ends or a read failed.
-    std::atomic<std::uint64_t> differs{to};
-    const auto lower = [&differs](std::uint64_t at) {
-        std::uint64_t held = differs.load(std::memory_order_relaxed);
-        while (at < held && !differs.compare_exchange_weak(held, at, std::memory_order_relaxed)) {
+// One pass of a large set over the bytes its members share with its first (passShared): runs
+// of members compare with the first member, each at its own pace, until the first byte that
+// any of them does not share; with one run, the digest follows the run on another thread.
+class GroupComparison::SharedPass {
+public:
+    SharedPass(GroupComparison& owner, Alike& set, const Descriptor& descriptor,
+               std::uint64_t window)
+        : owner_(owner), set_(set), descriptor_(descriptor),
+          runs_((set.members.size() + runMembers - 1) / runMembers),
+          // Each run holds two pieces, the first member's and another's.
+          piece_(std::clamp(std::bit_floor(roundBytes / (2 * runs_)), smallestPiece, largestPiece)),
+          from_(set.offset), to_(from_ + window), firstMember_(set.members.front()),
+          first_(descriptor(firstMember_)), follow_(runs_ == 1), differs_(to_), checked_(from_),
+          hashed_(from_) {}
+
+    // The tasks to spread: the runs, and the follower of the digest after them.
+    std::size_t tasks() const { return runs_ + (follow_ ? 1 : 0); }
+
+    void run(std::size_t task) {
+        if (task == runs_) {
+            followDigest();
+        } else {
+            compareRun(task);
         }
-    };
-    // With one run, every byte before `checked` is alike in every member, and the digest may
-    // follow it on another thread, never past it; what it has not reached is added after.
-    // `checked` also tells, in its top bit, that the run has ended, so that a follower waiting
-    // for the next piece is woken by the end as well.
-    const bool follow = runs == 1;
-    constexpr std::uint64_t runEnded = std::uint64_t{1} << 63;
-    std::atomic<std::uint64_t> checked{from};
-    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> followed;
-    std::uint64_t hashed = from;
-    const auto followDigest = [&] {
-        followed.reset(EVP_MD_CTX_new());
-        if (!followed || EVP_MD_CTX_copy_ex(followed.get(), set.digest_.get()) != 1) {
-            followed.reset();
+    }
+
+    // Once every task has run: the bytes passed, whole pages, added to the set's digest, and
+    // the set moved past them; 0, the set as it was, when none were or a read failed.
+    std::uint64_t finish() {
+        // Whole pages, so that the rounds after go on reading at page boundaries.
+        const std::uint64_t passed = (differs_.load() - from_) / smallestPiece * smallestPiece;
+        if (passed == 0) {
+            return 0;
+        }
+        // The digest goes on over the first member's bytes, on a copy: a read that fails now
+        // leaves the set as it was. What the follower hashed lies within what was passed.
+        std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> digest;
+        std::uint64_t start = from_;
+        if (followed_ && hashed_ <= from_ + passed) {
+            digest = std::move(followed_);
+            start = hashed_;
+        } else {
+            digest.reset(EVP_MD_CTX_new());
+            if (!digest || EVP_MD_CTX_copy_ex(digest.get(), set_.digest_.get()) != 1) {
+                return 0;
+            }
+        }
+        if (!hashes(digest.get(), start, from_ + passed)) {
+            return 0;
+        }
+        set_.digest_ = std::move(digest);
+        set_.offset += passed;
+        return passed;
+    }
+
+private:
+    // `checked_` tells, in its top bit, that the run has ended, so that a follower waiting for
+    // the next piece is woken by the end as well.
+    static constexpr std::uint64_t runEnded = std::uint64_t{1} << 63;
+
+    // Where some member differs from the first, ends, or could not be read, at `at` if that
+    // is before what was found so far.
+    void lower(std::uint64_t at) {
+        std::uint64_t held = differs_.load(std::memory_order_relaxed);
+        while (at < held && !differs_.compare_exchange_weak(held, at, std::memory_order_relaxed)) {
+        }
+    }
+
+    // The one run's follower: the digest goes on over what the run found alike, never past it.
+    void followDigest() {
+        followed_.reset(EVP_MD_CTX_new());
+        if (!followed_ || EVP_MD_CTX_copy_ex(followed_.get(), set_.digest_.get()) != 1) {
+            followed_.reset();
             return;
         }
-        Buffer bytes = buffers_->take(largestPiece);
+        Buffer bytes = owner_.buffers_->take(largestPiece);
         while (true) {
-            const std::uint64_t seen = checked.load(std::memory_order_acquire);
+            const std::uint64_t seen = checked_.load(std::memory_order_acquire);
             const std::uint64_t ready = seen & ~runEnded;
-            if (ready == hashed) {
+            if (ready == hashed_) {
                 if ((seen & runEnded) != 0) {
                     break;
                 }
-                checked.wait(seen, std::memory_order_acquire);
+                checked_.wait(seen, std::memory_order_acquire);
                 continue;
             }
             const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, ready - hashed));
-            if (platform::FullIO::readAt(first, bytes.bytes, wanted, hashed) !=
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, ready - hashed_));
+            if (platform::FullIO::readAt(first_, bytes.bytes, wanted, hashed_) !=
                     static_cast<ssize_t>(wanted) ||
-                !add(followed.get(), {bytes.bytes, wanted})) {
-                followed.reset();
+                !add(followed_.get(), {bytes.bytes, wanted})) {
+                followed_.reset();
                 break;
             }
-            hashed += wanted;
+            hashed_ += wanted;
         }
-        buffers_->giveBack(bytes);
-    };
-    const std::span<const std::size_t> members(set.members);
-    spread(runs + (follow ? 1 : 0), [&](std::size_t run) {
-        if (run == runs) {
-            followDigest();
-            return;
-        }
+        owner_.buffers_->giveBack(bytes);
+    }
+
+    // Run `run` of the members compares them with the first member, piece by piece, until its
+    // own first difference or one that another run found before it.
+    void compareRun(std::size_t run) {
         // However the run ends, the follower learns it.
         struct Ended {
             std::atomic<std::uint64_t>& checked;
             bool follow;
-            Ended(std::atomic<std::uint64_t>& run, bool following)
-                : checked(run), follow(following) {}
+            Ended(std::atomic<std::uint64_t>& ran, bool following)
+                : checked(ran), follow(following) {}
             Ended(const Ended&) = delete;
             Ended& operator=(const Ended&) = delete;
             ~Ended() {
@@ -249,88 +289,105 @@ std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descript
                     checked.notify_all();
                 }
             }
-        } ended{checked, follow};
+        } ended{checked_, follow_};
+        const std::span<const std::size_t> members(set_.members);
         const std::size_t begin = run * runMembers;
         const auto own = members.subspan(begin, std::min(runMembers, members.size() - begin));
-        Buffer theirs = buffers_->take(piece);
-        Buffer read = buffers_->take(piece);
-        // A run stops at its own first difference, or once it reaches one found by another.
-        for (std::uint64_t offset = from; offset < differs.load(std::memory_order_relaxed);
-             offset += piece) {
+        Buffer theirs = owner_.buffers_->take(piece_);
+        Buffer read = owner_.buffers_->take(piece_);
+        for (std::uint64_t offset = from_; offset < differs_.load(std::memory_order_relaxed);
+             offset += piece_) {
             const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(piece, to - offset));
-            const ssize_t got = platform::FullIO::readAt(first, theirs.bytes, wanted, offset);
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece_, to_ - offset));
+            const ssize_t got = platform::FullIO::readAt(first_, theirs.bytes, wanted, offset);
             if (got < 0) {
                 lower(offset);
                 break;
             }
             const auto reference = static_cast<std::size_t>(got);
-            std::uint64_t difference = reference < wanted ? offset + reference : to;
-            for (const std::size_t member : own) {
-                if (member == firstMember) {
-                    continue;
-                }
-                const ssize_t other =
-                    platform::FullIO::readAt(descriptor(member), read.bytes, reference, offset);
-                if (other < 0) {
-                    difference = offset;
-                    break;
-                }
-                const auto common = static_cast<std::size_t>(other);
-                if (std::memcmp(theirs.bytes, read.bytes, common) != 0) {
-                    difference = std::min<std::uint64_t>(
-                        difference, offset + firstDifference(theirs.bytes, read.bytes, common));
-                } else if (common < reference) {
-                    difference = std::min<std::uint64_t>(difference, offset + common);
-                }
-            }
-            if (difference < to) {
+            const std::uint64_t difference =
+                differenceInPiece(own, theirs, read, offset, wanted, reference);
+            if (difference < to_) {
                 lower(difference);
                 break;
             }
-            if (follow) {
-                checked.store(offset + reference, std::memory_order_release);
-                checked.notify_all();
+            if (follow_) {
+                checked_.store(offset + reference, std::memory_order_release);
+                checked_.notify_all();
             }
         }
-        buffers_->giveBack(theirs);
-        buffers_->giveBack(read);
-    });
+        owner_.buffers_->giveBack(theirs);
+        owner_.buffers_->giveBack(read);
+    }
 
-    // Whole pages, so that the rounds after go on reading at page boundaries.
-    const std::uint64_t passed = (differs.load() - from) / smallestPiece * smallestPiece;
-    if (passed == 0) {
-        return 0;
-    }
-    // The digest goes on over the first member's bytes, on a copy: a read that fails now
-    // leaves the set as it was. What the follower hashed lies within what was passed.
-    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> digest;
-    std::uint64_t start = from;
-    if (followed && hashed <= from + passed) {
-        digest = std::move(followed);
-        start = hashed;
-    } else {
-        digest.reset(EVP_MD_CTX_new());
-        if (!digest || EVP_MD_CTX_copy_ex(digest.get(), set.digest_.get()) != 1) {
-            return 0;
+    // The first byte of the piece at `offset` (`reference` bytes of the first member, in
+    // `theirs`, of `wanted` asked for) where one of `own` differs from the first member, ends
+    // or could not be read; the window's end when all are alike throughout.
+    std::uint64_t differenceInPiece(std::span<const std::size_t> own, const Buffer& theirs,
+                                    const Buffer& read, std::uint64_t offset, std::size_t wanted,
+                                    std::size_t reference) const {
+        std::uint64_t difference = reference < wanted ? offset + reference : to_;
+        for (const std::size_t member : own) {
+            if (member == firstMember_) {
+                continue;
+            }
+            const ssize_t other =
+                platform::FullIO::readAt(descriptor_(member), read.bytes, reference, offset);
+            if (other < 0) {
+                return offset;
+            }
+            const auto common = static_cast<std::size_t>(other);
+            if (std::memcmp(theirs.bytes, read.bytes, common) != 0) {
+                difference = std::min<std::uint64_t>(
+                    difference, offset + firstDifference(theirs.bytes, read.bytes, common));
+            } else if (common < reference) {
+                difference = std::min<std::uint64_t>(difference, offset + common);
+            }
         }
+        return difference;
     }
-    Buffer bytes = buffer(largestPiece);
-    bool whole = true;
-    for (std::uint64_t at = start; whole && at < from + passed; at += bytes.capacity) {
-        const auto wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, from + passed - at));
-        whole = platform::FullIO::readAt(first, bytes.bytes, wanted, at) ==
-                    static_cast<ssize_t>(wanted) &&
-                add(digest.get(), {bytes.bytes, wanted});
+
+    // Adds the first member's bytes from `start` to `end` to `digest`; false when a read
+    // failed.
+    bool hashes(evp_md_ctx_st* digest, std::uint64_t start, std::uint64_t end) {
+        Buffer bytes = owner_.buffer(largestPiece);
+        bool whole = true;
+        for (std::uint64_t at = start; whole && at < end; at += bytes.capacity) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(bytes.capacity, end - at));
+            whole = platform::FullIO::readAt(first_, bytes.bytes, wanted, at) ==
+                        static_cast<ssize_t>(wanted) &&
+                    add(digest, {bytes.bytes, wanted});
+        }
+        owner_.giveBack(bytes);
+        return whole;
     }
-    giveBack(bytes);
-    if (!whole) {
-        return 0;
-    }
-    set.digest_ = std::move(digest);
-    set.offset += passed;
-    return passed;
+
+    GroupComparison& owner_;
+    Alike& set_;
+    const Descriptor& descriptor_;
+    const std::size_t runs_;
+    const std::size_t piece_;
+    const std::uint64_t from_;
+    const std::uint64_t to_;
+    const std::size_t firstMember_;
+    const int first_;
+    // With one run, every byte before `checked_` is alike in every member, and the digest may
+    // follow it on another thread; what it has not reached is added after.
+    const bool follow_;
+    // The first byte at which some member read so far differs from the first member, or
+    // where the first member ends or a read failed.
+    std::atomic<std::uint64_t> differs_;
+    std::atomic<std::uint64_t> checked_;
+    std::unique_ptr<evp_md_ctx_st, Alike::ContextFree> followed_;
+    std::uint64_t hashed_;
+};
+
+std::uint64_t GroupComparison::passShared(Alike& set, const Descriptor& descriptor,
+                                          std::uint64_t window, const Spread& spread) {
+    SharedPass pass(*this, set, descriptor, window);
+    spread(pass.tasks(), [&pass](std::size_t task) { pass.run(task); });
+    return pass.finish();
 }
 
 std::optional<GroupComparison::Alike> GroupComparison::start(std::vector<std::size_t> members) {

@@ -89,6 +89,7 @@ public:
 private:
     using Buffer = ReadBuffers::Buffer;
     struct Round;
+    class SharedPass;
 
     // Moves a large set that stayed whole through a round on over the bytes that all its
     // members share with its first, up to `window` bytes, without a round for each piece:
