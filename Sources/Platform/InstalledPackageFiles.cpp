@@ -23,20 +23,33 @@ std::string packageOfList(std::string_view fileName) {
 } // namespace
 
 InstalledPackageFiles InstalledPackageFiles::read(const std::string& root) {
-    return readLists(root, [](std::string_view) { return true; });
+    return readLists(root, [](std::string_view) { return true; }, {});
 }
 
 InstalledPackageFiles
 InstalledPackageFiles::readPackages(const std::string& root,
                                     const std::vector<std::string>& packages) {
-    return readLists(root, [&packages](std::string_view package) {
-        return std::find(packages.begin(), packages.end(), package) != packages.end();
-    });
+    return readLists(root,
+                     [&packages](std::string_view package) {
+                         return std::find(packages.begin(), packages.end(), package) !=
+                                packages.end();
+                     },
+                     {});
 }
 
 InstalledPackageFiles
-InstalledPackageFiles::readLists(const std::string& root,
-                                 const std::function<bool(std::string_view)>& wanted) {
+InstalledPackageFiles::readPaths(const std::string& root,
+                                 const std::set<std::string, std::less<>>& paths) {
+    if (paths.empty()) {
+        return {};
+    }
+    return readLists(
+        root, [](std::string_view) { return true; },
+        [&paths](std::string_view path) { return paths.contains(path); });
+}
+
+InstalledPackageFiles InstalledPackageFiles::readLists(const std::string& root,
+                                                       const Filter& wanted, const Filter& keep) {
     InstalledPackageFiles files;
     const std::string folder = root + std::string(listFolder);
     const DirectoryStream stream(::opendir(folder.c_str()));
@@ -55,7 +68,7 @@ InstalledPackageFiles::readLists(const std::string& root,
         }
         if (const auto text = SystemFiles::read(folder + "/" + std::string(name),
                                                 SystemFiles::placedFile(listCap))) {
-            files.addList(std::move(package), *text);
+            files.addList(std::move(package), *text, keep);
         }
     }
     files.sortPaths();
@@ -72,7 +85,8 @@ InstalledPackageFiles::fromLists(const std::vector<std::pair<std::string, std::s
     return files;
 }
 
-void InstalledPackageFiles::addList(std::string package, std::string_view text) {
+void InstalledPackageFiles::addList(std::string package, std::string_view text,
+                                    const Filter& keep) {
     const auto index = static_cast<std::uint32_t>(packages_.size());
     packages_.push_back(std::move(package));
     while (!text.empty()) {
@@ -80,7 +94,7 @@ void InstalledPackageFiles::addList(std::string package, std::string_view text) 
         const std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         // "/." stands for the root, which no package owns alone.
-        if (line.starts_with('/') && line != "/." && line != "/") {
+        if (line.starts_with('/') && line != "/." && line != "/" && (!keep || keep(line))) {
             entries_.push_back(Entry{static_cast<std::uint32_t>(text_.size()),
                                      static_cast<std::uint32_t>(line.size()), index});
             text_.append(line);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,10 @@ public:
     // paths.
     static InstalledPackageFiles readPackages(const std::string& root,
                                               const std::vector<std::string>& packages);
+    // Of every list below `root`, only the paths among `paths`, each list read and let go in
+    // turn: who owns a few paths is known without holding every package's paths.
+    static InstalledPackageFiles readPaths(const std::string& root,
+                                           const std::set<std::string, std::less<>>& paths);
     // The lists given as pairs of package name and list text.
     static InstalledPackageFiles
     fromLists(const std::vector<std::pair<std::string, std::string>>& lists);
@@ -56,11 +61,14 @@ private:
     std::string_view pathOf(const Entry& entry) const {
         return std::string_view(text_).substr(entry.offset, entry.length);
     }
-    // The lists below `root` whose package is `wanted`.
-    static InstalledPackageFiles readLists(const std::string& root,
-                                           const std::function<bool(std::string_view)>& wanted);
-    // Adds the paths of one list; the paths are sorted once all lists are in.
-    void addList(std::string package, std::string_view text);
+    using Filter = std::function<bool(std::string_view)>;
+
+    // The paths that `keep` keeps of the lists below `root` whose package is `wanted`.
+    static InstalledPackageFiles readLists(const std::string& root, const Filter& wanted,
+                                           const Filter& keep);
+    // Adds the paths of one list that `keep` keeps; the paths are sorted once all lists are
+    // in.
+    void addList(std::string package, std::string_view text, const Filter& keep = {});
     void sortPaths();
 
     std::string text_;

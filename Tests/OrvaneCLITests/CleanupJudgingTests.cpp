@@ -1,5 +1,4 @@
 #include "KestrinSession.hpp"
-#include "OpenWatch.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneStorage/Evidence/ApplicationLastUsed.hpp"
 #include "OrvaneStorage/Evidence/InstalledCommands.hpp"
@@ -11,6 +10,7 @@
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
+#include "Support/OpenWatch.hpp"
 
 #include <gtest/gtest.h>
 #include <map>

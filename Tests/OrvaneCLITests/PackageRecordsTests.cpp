@@ -3,8 +3,8 @@
 // never open them, however many packages the system holds.
 
 #include "KestrinSession.hpp"
-#include "OpenWatch.hpp"
 #include "Support/LinuxDesktopHome.hpp"
+#include "Support/OpenWatch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,12 @@ protected:
             GTEST_SKIP() << *shared;
         }
         desktop.everything().settled();
-        desktop.installedPackage("vim", {"/usr/bin/vim.basic", "/usr/share/doc/vim"});
+        // An application a package installed, so that its origin and checksums are asked.
+        LinuxDesktopHome::write(desktop.system("usr/bin/vim.basic"), "vim binary\n");
+        LinuxDesktopHome::entry(desktop.systemEntries(), "vim", "Vim",
+                                desktop.system("usr/bin/vim.basic"));
+        desktop.installedPackage("vim",
+                                 {"/usr/bin/vim.basic", "/usr/share/applications/vim.desktop"});
         LinuxDesktopHome::write(desktop.system("var/lib/dpkg/info/vim.md5sums"),
                                 "3ea716553e46ecefae5477188c7d874f  usr/bin/vim.basic\n");
         LinuxDesktopHome::write(

@@ -41,36 +41,44 @@ TEST(InstalledPackageFiles, AnswersFromEveryListOrOnlyTheNamedOnes) {
     const auto every = InstalledPackageFiles::read(system.root());
     const auto some = InstalledPackageFiles::readPackages(system.root(), {"vim", "libc6"});
     const auto none = InstalledPackageFiles::readPackages(system.root(), {"emacs"});
+    // Only the paths asked about, from every list.
+    const auto asked = InstalledPackageFiles::readPaths(
+        system.root(), {"/usr/bin/vim.basic", "/usr/bin/gcr-viewer", "/usr/bin/vim", "/."});
 
     struct Case {
         const char* path;
         std::optional<std::string> fromEvery;
         std::optional<std::string> fromSome;
+        std::optional<std::string> fromAsked;
     };
     const Case cases[] = {
-        {"/usr/bin/vim.basic", "vim", "vim"},
-        {"/usr/lib/x86_64-linux-gnu/libc.so.6", "libc6", "libc6"},
+        {"/usr/bin/vim.basic", "vim", "vim", "vim"},
+        {"/usr/lib/x86_64-linux-gnu/libc.so.6", "libc6", "libc6", std::nullopt},
         // The last line of a list needs no line end.
-        {"/usr/share/applications/gcr.desktop", "gcr", std::nullopt},
-        {"/usr/bin/gcr-viewer", "gcr", std::nullopt},
+        {"/usr/share/applications/gcr.desktop", "gcr", std::nullopt, std::nullopt},
+        {"/usr/bin/gcr-viewer", "gcr", std::nullopt, "gcr"},
         // The root stands for every package; files that are no lists add nothing.
-        {"/.", std::nullopt, std::nullopt},
-        {"/etc/not-listed", std::nullopt, std::nullopt},
-        {"/usr/bin/vim", std::nullopt, std::nullopt},
+        {"/.", std::nullopt, std::nullopt, std::nullopt},
+        {"/etc/not-listed", std::nullopt, std::nullopt, std::nullopt},
+        {"/usr/bin/vim", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(every.ownerOf(c.path), c.fromEvery) << c.path;
         EXPECT_EQ(some.ownerOf(c.path), c.fromSome) << c.path;
         EXPECT_EQ(none.ownerOf(c.path), std::nullopt) << c.path;
+        EXPECT_EQ(asked.ownerOf(c.path), c.fromAsked) << c.path;
     }
+    EXPECT_EQ(asked.filesOf("vim"), std::vector<std::string>{"/usr/bin/vim.basic"});
     EXPECT_TRUE(none.empty());
-    EXPECT_EQ(some.filesOf("vim"),
-              (std::vector<std::string>{"/usr", "/usr/bin", "/usr/bin/vim.basic", "/usr/share/vim"}));
+    EXPECT_EQ(
+        some.filesOf("vim"),
+        (std::vector<std::string>{"/usr", "/usr/bin", "/usr/bin/vim.basic", "/usr/share/vim"}));
     EXPECT_EQ(some.filesOf("libc6"),
               (std::vector<std::string>{"/usr/bin", "/usr/lib/x86_64-linux-gnu/libc.so.6"}));
     EXPECT_EQ(some.filesOf("gcr"), std::vector<std::string>{});
-    EXPECT_EQ(every.filesOf("gcr"), (std::vector<std::string>{
-                                        "/usr/bin/gcr-viewer", "/usr/share/applications/gcr.desktop"}));
+    EXPECT_EQ(
+        every.filesOf("gcr"),
+        (std::vector<std::string>{"/usr/bin/gcr-viewer", "/usr/share/applications/gcr.desktop"}));
 }
 
 TEST(InstalledPackageFiles, FindsTheFirstOwnedPathBetweenTwoPaths) {

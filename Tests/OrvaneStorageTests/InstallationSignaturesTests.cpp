@@ -1,14 +1,19 @@
 // Who vouches for each installed application, on a fixture system: dpkg's database with a
 // package from a signed repository, one whose program was altered, one from a file, one from
-// an unsigned repository and one from a vendor repository whose list APT keeps compressed;
-// flatpak remotes with and without a key; snaps with and without the store's assertions; an
-// AppImage and a program nobody installed.
+// an unsigned repository, one from a vendor repository whose list APT keeps compressed, one
+// with an update waiting, vim split as Debian splits it (its entry in vim-common, its program
+// in vim) and a program dpkg lists under /bin; flatpak remotes with and without a key; snaps
+// with and without the store's assertions; an AppImage and a program nobody installed. The
+// file lists and checksum lists are in the forms dpkg writes.
 
 #include "InventoryTestSupport.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/InstallationSignatureReader.hpp"
+#include "OrvaneStorage/Inventory/Internal/PackageVersion.hpp"
 #include "OrvaneStorage/Inventory/PackageOrigins.hpp"
+#include "OrvaneStorage/Inventory/ProgramSignatureCache.hpp"
 #include "Platform/ChildProcess.hpp"
+#include "Support/OpenWatch.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -43,25 +48,44 @@ protected:
         const fs::path info = root / "var/lib/dpkg/info";
         // Packages: vim and an editor from Debian's signed release, one from a file, one from
         // an unsigned repository, and a vendor's browser whose list is kept compressed.
-        package("vim", "vim-common", "2:9.0.1378-2", "vim binary\n");
-        package("editor", "editor-pkg", "1.0-1", "editor binary, changed since\n");
-        package("localtool", "localtool", "0.1", "local\n");
-        package("unsigned", "unsigned-pkg", "2.0", "unsigned\n");
-        package("browser", "vendor-browser", "120.0-1", "browser\n");
+        // vim as Debian splits it: the entry in vim-common, the program behind its link in vim.
+        writeText(root / "usr/bin/vim.basic", "vim binary\n");
+        fs::create_symlink(root / "usr/bin/vim.basic", root / "usr/bin/vim");
+        entry(root / "usr/share/applications/vim.desktop", (root / "usr/bin/vim").string());
+        writeText(info / "vim-common.list", "/.\n/usr\n/usr/share/applications/vim.desktop\n");
+        writeText(info / "vim:amd64.list", "/.\n/usr\n/usr/bin\n/usr/bin/vim.basic\n");
+        writeText(info / "vim:amd64.md5sums",
+                  "3ea716553e46ecefae5477188c7d874f  usr/bin/vim.basic\n");
+        package("editor", "editor-pkg", "editor binary, changed since\n");
+        package("localtool", "localtool", "local\n");
+        package("unsigned", "unsigned-pkg", "unsigned\n");
+        package("browser", "vendor-browser", "browser\n");
+        package("python", "python3.11", "python\n");
+        // dpkg lists this program where it lay before /usr was merged, and it was changed.
+        writeText(root / "usr/bin/shelltool", "shell tool, changed since\n");
+        entry(root / "usr/share/applications/shelltool.desktop",
+              (root / "usr/bin/shelltool").string());
+        writeText(info / "shelltool.list",
+                  "/.\n/bin\n/bin/shelltool\n/usr/share/applications/shelltool.desktop\n");
+        writeText(info / "shelltool.md5sums", "c68b1becd5a0a6b4541cc5833b9e2f41  bin/shelltool\n");
         writeText(root / "var/lib/dpkg/status",
                   installedRecord("vim-common", "2:9.0.1378-2") +
+                      installedRecord("vim", "2:9.0.1378-2") +
                       installedRecord("editor-pkg", "1.0-1") + installedRecord("localtool", "0.1") +
                       installedRecord("unsigned-pkg", "2.0") +
                       installedRecord("vendor-browser", "120.0-1") +
-                      "Package: gone\nStatus: deinstall ok config-files\nVersion: 1\n");
-        writeText(info / "vim-common.md5sums",
-                  "3ea716553e46ecefae5477188c7d874f  " + relative(root / "usr/bin/vim") + "\n");
+                      installedRecord("python3.11", "3.11.2-6+deb12u6") +
+                      installedRecord("shelltool", "1.2-1") +
+                      "Package: gone\nStatus: deinstall ok config-files\nVersion: 1\n\n");
         writeText(info / "editor-pkg:amd64.md5sums",
-                  "38e5cf74afe358e25ed9463f5a846896  " + relative(root / "usr/bin/editor") + "\n");
+                  "38e5cf74afe358e25ed9463f5a846896  usr/bin/editor\n");
         writeText(lists / "deb.debian.org_debian_dists_bookworm_InRelease", clearSignedDebian);
+        // The lists carry each suite's newest version only: python3.11 has an update waiting,
+        // and the local tool is newer than the one Debian carries.
         writeText(lists / "deb.debian.org_debian_dists_bookworm_main_binary-amd64_Packages",
-                  stanza("vim-common", "2:9.0.1378-1") + stanza("vim-common", "2:9.0.1378-2") +
-                      stanza("editor-pkg", "1.0-1") + stanza("localtool", "0.0"));
+                  stanza("vim-common", "2:9.0.1378-2") + stanza("vim", "2:9.0.1378-2") +
+                      stanza("editor-pkg", "1.0-1") + stanza("localtool", "0.0") +
+                      stanza("python3.11", "3.11.2-6+deb12u8") + stanza("shelltool", "1.2-1"));
         writeText(lists / "ppa.example.org_dists_stable_Release",
                   "Origin: Example\nLabel: Example PPA\n\n");
         writeText(lists / "ppa.example.org_dists_stable_main_binary-amd64_Packages",
@@ -104,8 +128,6 @@ protected:
               (home / ".local/bin/script").string());
     }
 
-    static std::string relative(const fs::path& path) { return path.string().substr(1); }
-
     std::string gzipped(const std::string& text) const {
         const fs::path plain = root / "plain";
         writeText(plain, text);
@@ -121,14 +143,12 @@ protected:
     }
 
     // A package's program, its entry and its file list.
-    void package(const std::string& id, const std::string& name, const std::string&,
-                 const std::string& program) const {
-        const fs::path binary = root / "usr/bin" / id;
-        writeText(binary, program);
-        const fs::path desktop = root / "usr/share/applications" / (id + ".desktop");
-        entry(desktop, binary.string());
+    void package(const std::string& id, const std::string& name, const std::string& program) const {
+        writeText(root / "usr/bin" / id, program);
+        entry(root / "usr/share/applications" / (id + ".desktop"),
+              (root / "usr/bin" / id).string());
         writeText(root / "var/lib/dpkg/info" / (name + ".list"),
-                  "/.\n" + desktop.string() + "\n" + binary.string() + "\n");
+                  "/.\n/usr/share/applications/" + id + ".desktop\n/usr/bin/" + id + "\n");
     }
 
     void flatpak(const std::string& id, const std::string& remote) const {
@@ -199,12 +219,19 @@ TEST_F(InstallationSignatures, EachSourceVouchesForItsApplications) {
         {"loose_loose", status(SignatureStatus::unsigned_)},
         {"tool", status(SignatureStatus::unsigned_)},
         {"script", status(SignatureStatus::unsigned_)},
+        // Debian's list carries a newer version now; Debian still vouches for the package.
+        {"python", vouched("Debian, an update is waiting", "python3.11")},
+        {"shelltool", status(SignatureStatus::invalid, "Debian", "shelltool")},
     };
     EXPECT_EQ(signaturesByID(), expected);
-    // One entry read alone is told the same.
+    // One entry read alone is told the same, by the inventory and by the reader.
     const auto one = inventory().readDesktopEntry((root / "usr/share/applications/vim.desktop"));
     ASSERT_TRUE(one);
     EXPECT_EQ(one->signature, expected.at("vim"));
+    const InstallationSignatureReader reader(root.string(), home.string());
+    for (const auto& app : inventory().installedApps()) {
+        EXPECT_EQ(reader.signature(app.path), app.signature) << app.path;
+    }
     if (!helper) {
         GTEST_SKIP() << "no apt-helper here to read the compressed list";
     }
@@ -212,15 +239,59 @@ TEST_F(InstallationSignatures, EachSourceVouchesForItsApplications) {
 
 TEST_F(InstallationSignatures, AProgramRestoredToItsRecordIsValidAgain) {
     writeText(root / "usr/bin/editor", "editor binary\n");
+    writeText(root / "usr/bin/shelltool", "shell tool\n");
     EXPECT_EQ(signaturesByID().at("editor"), vouched("Debian", "editor-pkg"));
-    // A signed repository that no longer carries the installed version no longer vouches.
+    EXPECT_EQ(signaturesByID().at("shelltool"), vouched("Debian", "shelltool"));
+    // A release file without its signature vouches for nothing.
     writeText(root / "var/lib/apt/lists/deb.debian.org_debian_dists_bookworm_InRelease",
               "Origin: Debian\nLabel: Debian\n\n");
     EXPECT_EQ(signaturesByID().at("vim"), status(SignatureStatus::unsigned_));
 }
 
+// The program of vim's entry is vim's, not vim-common's: its checksum is vim's record, for
+// the application and for the program alone (a start-up item's).
+TEST_F(InstallationSignatures, AChangedProgramIsInvalidWhicheverPackageListsIt) {
+    const InstallationSignatureReader reader(root.string(), home.string());
+    const std::string program = (root / "usr/bin/vim.basic").string();
+    EXPECT_EQ(reader.signature(program), vouched("Debian", "vim"));
+    writeText(program, "vim binary, changed since\n");
+    EXPECT_EQ(signaturesByID().at("vim"), status(SignatureStatus::invalid, "Debian", "vim-common"));
+    EXPECT_EQ(reader.signature(program), status(SignatureStatus::invalid, "Debian", "vim"));
+    // A program no package lists is vouched for by nobody; one that is not there, unknown.
+    writeText(root / "usr/local/bin/own", "#!/bin/sh\n");
+    EXPECT_EQ(reader.signature((root / "usr/local/bin/own").string()),
+              status(SignatureStatus::unsigned_));
+    EXPECT_EQ(reader.signature((root / "usr/bin/missing").string()),
+              status(SignatureStatus::unknown));
+}
+
+// Start-up items are listed every half minute; their programs' package records are read again
+// only when dpkg's status, APT's lists or the program changed.
+TEST_F(InstallationSignatures, StartUpProgramsAreReadAgainOnlyWhenTheirRecordsChange) {
+    ProgramSignatureCache cache(root.string(), home.string());
+    const std::vector<std::string> programs{(root / "usr/bin/vim.basic").string(),
+                                            (root / "usr/bin/missing").string()};
+    const std::vector<SignatureInfo> first{vouched("Debian", "vim"),
+                                           status(SignatureStatus::unknown)};
+    EXPECT_EQ(cache.signatures(programs), first);
+    {
+        const testing::OpenWatch lists(root / "var/lib/dpkg/info");
+        EXPECT_EQ(cache.signatures(programs), first);
+        EXPECT_FALSE(lists.opened());
+    }
+    writeText(programs.front(), "vim binary, changed since\n");
+    EXPECT_EQ(cache.signatures(programs),
+              (std::vector<SignatureInfo>{status(SignatureStatus::invalid, "Debian", "vim"),
+                                          status(SignatureStatus::unknown)}));
+    writeText(root / "var/lib/dpkg/status", installedRecord("vim", "2:9.0.1378-1"));
+    EXPECT_EQ(cache.signatures(programs),
+              (std::vector<SignatureInfo>{
+                  status(SignatureStatus::invalid, "Debian, an update is waiting", "vim"),
+                  status(SignatureStatus::unknown)}));
+}
+
 TEST_F(InstallationSignatures, NothingToExamineIsUnknownAndABundleIsNeverSigned) {
-    const InstallationSignatureReader reader(root.string());
+    const InstallationSignatureReader reader(root.string(), home.string());
     InstalledApp gone;
     gone.path = (home / ".local/share/applications/gone.desktop").string();
     gone.installation = AppInstallation{AppInstallKind::program, "gone",
@@ -242,15 +313,43 @@ TEST_F(InstallationSignatures, NothingToExamineIsUnknownAndABundleIsNeverSigned)
 }
 
 TEST_F(InstallationSignatures, OriginsAreReadOnlyForTheAskedPackages) {
-    const auto origins = PackageOrigins::read(root.string(), {"vim-common", "localtool", "gone"});
-    EXPECT_EQ(origins.of("vim-common"), (PackageOrigin{"Debian", true}));
-    // Carried by the list, but at another version than dpkg installed.
+    const auto origins =
+        PackageOrigins::read(root.string(), {"vim-common", "localtool", "gone", "python3.11"});
+    EXPECT_EQ(origins.of("vim-common"), (PackageOrigin{"Debian", true, false}));
+    EXPECT_EQ(origins.of("python3.11"), (PackageOrigin{"Debian", true, true}));
+    // Carried by the list only at an older version than dpkg installed.
     EXPECT_EQ(origins.of("localtool"), std::nullopt);
     EXPECT_EQ(origins.of("gone"), std::nullopt);
     EXPECT_EQ(origins.of("editor-pkg"), std::nullopt);
     EXPECT_EQ(PackageOrigins::read(root.string(), {}).of("vim-common"), std::nullopt);
     EXPECT_EQ(PackageOrigins::read((root / "nothing").string(), {"vim-common"}).of("vim-common"),
               std::nullopt);
+}
+
+TEST(PackageVersions, AreOrderedAsDpkgOrdersThem) {
+    const struct {
+        const char* older;
+        const char* newer;
+    } cases[] = {
+        {"3.11.2-6+deb12u6", "3.11.2-6+deb12u8"},
+        {"3.11.2-6+deb12u9", "3.11.2-6+deb12u10"},
+        {"2:9.0.1378-2", "2:9.0.1378-3"},
+        {"9.9", "1:0.1"},
+        {"1.0~rc1", "1.0"},
+        {"1.0", "1.0a"},
+        {"1.0a", "1.0+b1"},
+        {"1.0-1", "1.0-1ubuntu1"},
+        {"0.9", "0.10"},
+        {"1.0-2", "1.0.1-1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_LT(PackageVersion::compare(c.older, c.newer), 0) << c.older << " " << c.newer;
+        EXPECT_GT(PackageVersion::compare(c.newer, c.older), 0) << c.newer << " " << c.older;
+    }
+    for (const auto& [a, b] : {std::pair{"1.0", "1.0"}, std::pair{"0:1.0", "1.0"},
+                               std::pair{"1.0-0", "1.0"}, std::pair{"1.01", "1.1"}}) {
+        EXPECT_EQ(PackageVersion::compare(a, b), 0) << a << " " << b;
+    }
 }
 
 } // namespace

@@ -27,9 +27,8 @@ protected:
         system("vim.desktop", "[Desktop Entry]\nType=Application\nName=Vim\nExec=" +
                                   (root / "usr/bin/vim").string() + " %F\nIcon=gvim\n");
         writeText(root / "var/lib/dpkg/info/vim-common:amd64.list",
-                  "/.\n" + (root / "usr/share/applications").string() + "\n" +
-                      (root / "usr/share/applications/vim.desktop").string() + "\n" +
-                      (root / "usr/bin/vim.basic").string() + "\n");
+                  "/.\n/usr/share/applications\n/usr/share/applications/vim.desktop\n"
+                  "/usr/bin/vim.basic\n");
         // A flatpak of the user's own installation, exported as flatpak does it.
         const fs::path userFlatpak = home / ".local/share/flatpak";
         const std::string flatID = "org.example.Flat";
@@ -170,7 +169,7 @@ TEST_F(InstalledAppKinds, TheSizeIsThatOfWhatInstalledTheApplication) {
     const auto apps = appsByID();
     const auto packages = platform::InstalledPackageFiles::read(root.string());
     const auto sizeOf = [&](const std::string& id) {
-        return installedSize(*apps.at(id).installation, packages);
+        return installedSize(*apps.at(id).installation, packages, root.string());
     };
     // The package's program and entry, not the folder it shares with others.
     EXPECT_GE(sizeOf("vim"), 9000);
@@ -210,8 +209,7 @@ TEST_F(InstalledAppKinds, TheDesktopsOwnApplicationsBelongToTheSystem) {
         system(id + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name +
                                     "\nExec=" + program.string() + " %U\n");
         writeText(root / ("var/lib/dpkg/info/" + package + ":amd64.list"),
-                  "/.\n" + (root / ("usr/share/applications/" + id + ".desktop")).string() + "\n" +
-                      program.string() + "\n");
+                  "/.\n/usr/share/applications/" + id + ".desktop\n/usr/bin/" + package + "\n");
     };
     packaged("org.gnome.Nautilus", "nautilus", "Files");
     packaged("org.gnome.Settings", "gnome-control-center", "Settings");

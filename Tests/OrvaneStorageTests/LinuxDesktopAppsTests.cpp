@@ -134,8 +134,8 @@ TEST(OwnProgramFolder, TheWidestFolderThatHoldsNoOtherEntrysProgram) {
 // The description takes its category from the entry's menu categories, and "Can I delete
 // it?" follows what installed the application.
 TEST_F(LinuxDesktopAppsTest, DescriptionsFollowTheEntrysCategoriesAndItsInstallation) {
-    desktop.installedPackage("evolution", {desktop.systemEntries() + "/org.gnome.Evolution.desktop",
-                                           desktop.system("usr/bin/evolution")});
+    desktop.installedPackage(
+        "evolution", {"/usr/share/applications/org.gnome.Evolution.desktop", "/usr/bin/evolution"});
     const OwnershipGraph graph = inventory().buildGraph();
     const auto described = [&](const std::string& id) {
         const InstalledApp* app = graph.app(id);

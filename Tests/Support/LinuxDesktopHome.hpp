@@ -215,7 +215,8 @@ public:
     void removedPackage(const std::string& package) const {
         appendStatus(dpkgRecord(package, "deinstall ok config-files"));
     }
-    // An installed package: its status record and its file list, as dpkg keeps them.
+    // An installed package: its status record and its file list, as dpkg keeps them (the
+    // paths as the system names them, without the fixture's root).
     void installedPackage(const std::string& package, const std::vector<std::string>& files) const {
         appendStatus(dpkgRecord(package, "install ok installed"));
         std::string list = "/.\n";
@@ -317,8 +318,8 @@ public:
     LinuxDesktopHome& messengersAndMail() {
         for (const char* data :
              {".config/Signal/sql/db.sqlite", ".config/Signal/config.json",
-              ".config/Signal/attachments.noindex/3f/3f9a", ".config/Signal/Cache/Cache_Data/data_1",
-              ".config/Signal/GPUCache/data_1",
+              ".config/Signal/attachments.noindex/3f/3f9a",
+              ".config/Signal/Cache/Cache_Data/data_1", ".config/Signal/GPUCache/data_1",
               ".config/Element/IndexedDB/vector_vector_0.indexeddb.leveldb/000003.log",
               ".config/Element/Code Cache/js/index",
               ".var/app/org.telegram.desktop/data/TelegramDesktop/tdata/key_datas",
@@ -347,7 +348,8 @@ public:
     LinuxDesktopHome& winePrefix() {
         for (const char* data :
              {".wine/system.reg", ".wine/user.reg", ".wine/drive_c/Program Files/Editor/editor.exe",
-              ".wine/drive_c/users/ada/Documents/letter.doc", ".cache/wine/wine-mono-8.1.0-x86.msi"}) {
+              ".wine/drive_c/users/ada/Documents/letter.doc",
+              ".cache/wine/wine-mono-8.1.0-x86.msi"}) {
             file(data);
         }
         return *this;
@@ -372,7 +374,8 @@ public:
             ".local/share/flatpak/app/com.valvesoftware.Steam/x86_64/stable/active";
         file(active + "/files/bin/steam");
         entry(at(active + "/export/share/applications"), "com.valvesoftware.Steam", "Steam",
-              "/usr/bin/flatpak run com.valvesoftware.Steam", "X-Flatpak=com.valvesoftware.Steam\n");
+              "/usr/bin/flatpak run com.valvesoftware.Steam",
+              "X-Flatpak=com.valvesoftware.Steam\n");
         link(at(active + "/export/share/applications/com.valvesoftware.Steam.desktop"),
              at(".local/share/flatpak/exports/share/applications/com.valvesoftware.Steam.desktop"));
         return *this;
@@ -381,11 +384,10 @@ public:
     // A flatpak application's own keyring, and toolchains and extensions the user installed:
     // Node.js versions, VSCodium's extensions and an Android virtual device.
     LinuxDesktopHome& keyringAndToolchains() {
-        for (const char* data :
-             {".var/app/com.spotify.Client/data/keyrings/login.keyring",
-              ".nvm/versions/node/v20.11.0/bin/node",
-              ".vscode-oss/extensions/publisher.extension-1.0.0/extension.js",
-              ".android/avd/Pixel_8.avd/userdata-qemu.img"}) {
+        for (const char* data : {".var/app/com.spotify.Client/data/keyrings/login.keyring",
+                                 ".nvm/versions/node/v20.11.0/bin/node",
+                                 ".vscode-oss/extensions/publisher.extension-1.0.0/extension.js",
+                                 ".android/avd/Pixel_8.avd/userdata-qemu.img"}) {
             file(data);
         }
         return *this;

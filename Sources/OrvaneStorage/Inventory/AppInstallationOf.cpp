@@ -2,7 +2,6 @@
 
 #include "Platform/AsciiCase.hpp"
 #include "Platform/DesktopEntry.hpp"
-#include "Platform/InstalledPackageFiles.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
@@ -70,7 +69,7 @@ std::optional<AppInstallation> flatpakOf(const platform::DesktopEntry& entry,
 
 std::optional<std::string> packageOf(const std::string& entryPath,
                                      const std::optional<std::string>& program,
-                                     const platform::InstalledPackageFiles& packages) {
+                                     const PackageOwner& packages) {
     std::vector<std::string> candidates{entryPath};
     if (const auto target = resolved(entryPath)) {
         candidates.push_back(*target);
@@ -82,7 +81,7 @@ std::optional<std::string> packageOf(const std::string& entryPath,
         }
     }
     for (const auto& candidate : candidates) {
-        if (auto owner = packages.ownerOf(candidate)) {
+        if (auto owner = packages(candidate)) {
             return owner;
         }
     }
@@ -110,10 +109,11 @@ std::optional<std::string> programLocation(const std::string& program, const std
 
 } // namespace
 
-std::optional<AppInstallation>
-appInstallationOf(const platform::DesktopEntry& entry, const std::string& entryPath,
-                  const std::optional<std::string>& program, const std::string& home,
-                  const PackageFilesSource& packages, const std::string& systemRoot) {
+std::optional<AppInstallation> appInstallationOf(const platform::DesktopEntry& entry,
+                                                 const std::string& entryPath,
+                                                 const std::optional<std::string>& program,
+                                                 const std::string& home, const PackageOwner& owner,
+                                                 const std::string& systemRoot) {
     if (auto flatpak = flatpakOf(entry, entryPath, home)) {
         return flatpak;
     }
@@ -122,8 +122,7 @@ appInstallationOf(const platform::DesktopEntry& entry, const std::string& entryP
         return AppInstallation{AppInstallKind::snap, *entry.snapName,
                                "/snap/" + *entry.snapName + "/current", false};
     }
-    const platform::InstalledPackageFiles& installed = packages();
-    if (auto package = packageOf(entryPath, program, installed)) {
+    if (auto package = packageOf(entryPath, program, owner)) {
         return AppInstallation{AppInstallKind::package, *package, "", false};
     }
     if (!program || !program->starts_with('/')) {
@@ -133,7 +132,7 @@ appInstallationOf(const platform::DesktopEntry& entry, const std::string& entryP
     // (/usr/bin/brave-browser-stable leads into /opt/brave.com).
     const auto location = programLocation(resolved(*program).value_or(*program), home, systemRoot);
     // A folder in /opt that a package lists is the package's, whatever file it runs.
-    if (!location || installed.ownerOf(*location)) {
+    if (!location || owner(*location)) {
         return std::nullopt;
     }
     return AppInstallation{AppInstallKind::program, location->substr(location->rfind('/') + 1),

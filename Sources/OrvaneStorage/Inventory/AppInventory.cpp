@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -126,17 +127,34 @@ AppInventory::AppInventory(std::string home, Options options)
           options.desktopEntryLinkRoots.value_or(platform::desktopEntryLinkRoots(places_))),
       signatures_(options.signatures != nullptr
                       ? std::move(options.signatures)
-                      : SignatureReader::platformDefault(options.packageRoot)),
+                      : SignatureReader::platformDefault(options.packageRoot, home_)),
       packageStatus_(options.packageStatus.value_or("/var/lib/dpkg/status")),
       packageRoot_(std::move(options.packageRoot)) {}
 
-PackageFilesSource AppInventory::packageFiles() const {
-    auto files = std::make_shared<std::optional<platform::InstalledPackageFiles>>();
-    return [files, root = packageRoot_]() -> const platform::InstalledPackageFiles& {
-        if (!*files) {
-            *files = platform::InstalledPackageFiles::read(root);
+PackageOwner AppInventory::ownersFor(const std::function<void(const PackageOwner&)>& ask) const {
+    // The lists name paths as the system does, without the root they lie below here.
+    const auto listed = [root =
+                             packageRoot_](const std::string& path) -> std::optional<std::string> {
+        if (root.empty()) {
+            return path;
         }
-        return **files;
+        if (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/') {
+            return path.substr(root.size());
+        }
+        return std::nullopt;
+    };
+    std::set<std::string, std::less<>> asked;
+    ask([&](const std::string& path) -> std::optional<std::string> {
+        if (auto name = listed(path)) {
+            asked.insert(std::move(*name));
+        }
+        return std::nullopt;
+    });
+    auto files = std::make_shared<const platform::InstalledPackageFiles>(
+        platform::InstalledPackageFiles::readPaths(packageRoot_, asked));
+    return [files, listed](const std::string& path) -> std::optional<std::string> {
+        const auto name = listed(path);
+        return name ? files->ownerOf(*name) : std::nullopt;
     };
 }
 
@@ -168,13 +186,26 @@ std::vector<InstalledApp> AppInventory::installedApps() const {
             }
         }
     }
-    const PackageFilesSource packages = packageFiles();
-    const std::size_t firstEntry = result.size();
+    struct FoundEntry {
+        std::string id;
+        std::string path;
+        platform::DesktopEntry entry;
+    };
+    std::vector<FoundEntry> found;
     platform::forEachDesktopEntry(
         desktopEntryDirectories_, desktopEntryLinkRoots_,
         [&](std::string id, const std::string& path, const platform::DesktopEntry& entry) {
-            append(appOfEntry(entry, path, std::move(id), packages));
+            found.push_back(FoundEntry{std::move(id), path, entry});
         });
+    const PackageOwner owner = ownersFor([&](const PackageOwner& ask) {
+        for (const FoundEntry& each : found) {
+            appOfEntry(each.entry, each.path, each.id, ask);
+        }
+    });
+    const std::size_t firstEntry = result.size();
+    for (FoundEntry& each : found) {
+        append(appOfEntry(each.entry, each.path, std::move(each.id), owner));
+    }
     narrowProgramFolders(result);
     if (examineSignatures_ && firstEntry < result.size()) {
         // One reading of the system's records vouches for every entry's application.
@@ -273,7 +304,12 @@ std::optional<InstalledApp> AppInventory::readApp(const std::string& at, bool is
 std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& path,
                                                            std::optional<std::string> id) const {
     const auto entry = entryAt(path, desktopEntryLinkRoots_);
-    auto app = entry ? appOfEntry(*entry, path, std::move(id), packageFiles()) : std::nullopt;
+    if (!entry) {
+        return std::nullopt;
+    }
+    const PackageOwner owner =
+        ownersFor([&](const PackageOwner& ask) { appOfEntry(*entry, path, id, ask); });
+    auto app = appOfEntry(*entry, path, std::move(id), owner);
     if (app && examineSignatures_) {
         auto signatures = signatures_->signatures({*app});
         if (!signatures.empty()) {
@@ -286,7 +322,7 @@ std::optional<InstalledApp> AppInventory::readDesktopEntry(const std::string& pa
 std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntry& entry,
                                                      const std::string& path,
                                                      std::optional<std::string> id,
-                                                     const PackageFilesSource& packages) const {
+                                                     const PackageOwner& owner) const {
     // Links, hidden (deleted) entries and entries whose program is gone install nothing.
     if (!platform::installsApplication(entry)) {
         return std::nullopt;
@@ -311,7 +347,7 @@ std::optional<InstalledApp> AppInventory::appOfEntry(const platform::DesktopEntr
         app.components.push_back(
             BundleComponent{"helper", std::nullopt, lastComponent(*program), *program});
     }
-    app.installation = appInstallationOf(entry, path, program, home_, packages, packageRoot_);
+    app.installation = appInstallationOf(entry, path, program, home_, owner, packageRoot_);
     app.isSystem = CoreDesktopApps::isCore(app);
     app.categories = entry.categories;
     for (const auto& sandboxID : {entry.flatpakID, entry.snapName}) {

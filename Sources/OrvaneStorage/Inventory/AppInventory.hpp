@@ -124,9 +124,11 @@ public:
 private:
     std::optional<InstalledApp> appOfEntry(const platform::DesktopEntry& entry,
                                            const std::string& path, std::optional<std::string> id,
-                                           const PackageFilesSource& packages) const;
-    // The package lists, read on first use by the returned source.
-    PackageFilesSource packageFiles() const;
+                                           const PackageOwner& owner) const;
+    // The owners of what `ask` asks about: `ask` is called once with an owner that knows
+    // none, so that it asks about every path it could, and the package lists are then read
+    // for those paths alone, one list at a time.
+    PackageOwner ownersFor(const std::function<void(const PackageOwner&)>& ask) const;
 
     std::string home_;
     platform::PlaceMap places_;

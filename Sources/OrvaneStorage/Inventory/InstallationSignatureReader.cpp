@@ -1,28 +1,21 @@
 #include "OrvaneStorage/Inventory/InstallationSignatureReader.hpp"
 
+#include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "OrvaneStorage/Inventory/FlatpakRemote.hpp"
 #include "OrvaneStorage/Inventory/PackageOrigins.hpp"
+#include "OrvaneStorage/Inventory/ProgramChecksums.hpp"
 #include "OrvaneStorage/Inventory/SnapPublishers.hpp"
-#include "Platform/FileDescriptor.hpp"
-#include "Platform/FullIO.hpp"
-#include "Platform/HexDigits.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
 #include "Platform/SystemFiles.hpp"
 
-#include <array>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
 #include <set>
-#include <sys/stat.h>
 
 namespace orvane {
 namespace {
 
-// A package's checksum list is at most a few MiB even for the largest packages.
-constexpr std::size_t checksumListCap = 64 * 1024 * 1024;
-constexpr std::size_t hexDigestLength = 32;
+constexpr std::string_view updateWaiting = ", an update is waiting";
 
 std::optional<std::string> resolved(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
@@ -30,52 +23,11 @@ std::optional<std::string> resolved(const std::string& path) {
     return target ? std::optional<std::string>(target.get()) : std::nullopt;
 }
 
-// The MD5 digest of a regular file in lower-case hexadecimal, as dpkg records it.
-std::optional<std::string> md5Of(const std::string& path) {
-    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-        return std::nullopt;
-    }
-    std::array<unsigned char, 1 << 16> buffer{};
-    while (true) {
-        const ssize_t count = platform::FullIO::read(file.get(), buffer.data(), buffer.size());
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            break;
-        }
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count));
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
-        return std::nullopt;
-    }
-    return platform::hexText(std::span(digest).first(length));
-}
-
 // What one reading of the system's records knows, shared by every application of a call.
 class Records {
 public:
-    Records(const std::string& systemRoot, const std::vector<InstalledApp>& apps)
-        : systemRoot_(systemRoot) {
-        std::set<std::string> packages;
-        bool anySnap = false;
-        for (const InstalledApp& app : apps) {
-            if (app.installation && app.installation->kind == AppInstallKind::package) {
-                packages.insert(app.installation->name);
-            }
-            anySnap =
-                anySnap || (app.installation && app.installation->kind == AppInstallKind::snap);
-        }
-        origins_ = PackageOrigins::read(systemRoot, packages);
+    Records(const std::string& systemRoot, const std::set<std::string>& packages, bool anySnap)
+        : origins_(PackageOrigins::read(systemRoot, packages)) {
         if (anySnap) {
             publishers_ = SnapPublishers::read(systemRoot);
         }
@@ -84,51 +36,9 @@ public:
     const PackageOrigins& origins() const { return origins_; }
     const SnapPublishers& publishers() const { return publishers_; }
 
-    // Whether the package's record of `program`'s checksum no longer matches the file; false
-    // when it records none (a program made at installation, or no list at all).
-    bool altered(const std::string& package, const std::string& program) const {
-        const auto list = checksumList(package);
-        if (!list) {
-            return false;
-        }
-        for (const std::string_view line : platform::SystemFiles::lines(*list)) {
-            // "<32 hex digits>  <path without its leading slash>"
-            if (line.size() <= hexDigestLength + 2 || line.substr(hexDigestLength, 2) != "  " ||
-                "/" + std::string(line.substr(hexDigestLength + 2)) != program) {
-                continue;
-            }
-            const auto digest = md5Of(program);
-            return digest && *digest != line.substr(0, hexDigestLength);
-        }
-        return false;
-    }
-
 private:
-    // "<package>.md5sums", or the list of the package under its architecture's name.
-    std::optional<std::string> checksumList(const std::string& package) const {
-        const std::string folder =
-            systemRoot_ + std::string(platform::InstalledPackageFiles::listFolder);
-        if (auto list =
-                platform::SystemFiles::read(folder + "/" + package + ".md5sums",
-                                            platform::SystemFiles::placedFile(checksumListCap))) {
-            return list;
-        }
-        if (!folderNames_) {
-            folderNames_ = platform::SystemFiles::entries(folder);
-        }
-        for (const std::string& name : *folderNames_) {
-            if (name.starts_with(package + ":") && name.ends_with(".md5sums")) {
-                return platform::SystemFiles::read(
-                    folder + "/" + name, platform::SystemFiles::placedFile(checksumListCap));
-            }
-        }
-        return std::nullopt;
-    }
-
-    const std::string& systemRoot_;
     PackageOrigins origins_;
     SnapPublishers publishers_;
-    mutable std::optional<std::vector<std::string>> folderNames_;
 };
 
 SignatureInfo vouched(std::string team, std::string signer) {
@@ -139,12 +49,15 @@ SignatureInfo withStatus(SignatureStatus status) {
     return SignatureInfo{status, std::nullopt, std::nullopt, {}};
 }
 
-SignatureInfo ofPackage(const std::string& package, const std::optional<std::string>& program,
-                        const Records& records) {
-    const auto origin = records.origins().of(package);
-    SignatureInfo info = origin && origin->signedRelease ? vouched(origin->label, package)
-                                                         : withStatus(SignatureStatus::unsigned_);
-    if (program && records.altered(package, *program)) {
+SignatureInfo ofPackage(const std::string& package, const PackageOrigins& origins, bool altered) {
+    const auto origin = origins.of(package);
+    SignatureInfo info =
+        origin && origin->signedRelease
+            ? vouched(origin->updateWaiting ? origin->label + std::string(updateWaiting)
+                                            : origin->label,
+                      package)
+            : withStatus(SignatureStatus::unsigned_);
+    if (altered) {
         info.status = SignatureStatus::invalid;
     }
     return info;
@@ -164,8 +77,8 @@ SignatureInfo ofFlatpak(const AppInstallation& installation) {
     return vouched(remote->name, installation.name);
 }
 
-SignatureInfo ofApp(const InstalledApp& app, const Records& records) {
-    const auto program = app.program() ? resolved(*app.program()) : std::nullopt;
+SignatureInfo ofApp(const InstalledApp& app, const std::optional<std::string>& program,
+                    const Records& records, bool altered) {
     if (!app.installation) {
         // A program no package, remote or store owns: nobody vouches for it.
         return withStatus(program ? SignatureStatus::unsigned_ : SignatureStatus::unknown);
@@ -173,7 +86,7 @@ SignatureInfo ofApp(const InstalledApp& app, const Records& records) {
     const AppInstallation& installation = *app.installation;
     switch (installation.kind) {
     case AppInstallKind::package:
-        return ofPackage(installation.name, program, records);
+        return ofPackage(installation.name, records.origins(), altered);
     case AppInstallKind::flatpak:
         return ofFlatpak(installation);
     case AppInstallKind::snap:
@@ -189,22 +102,104 @@ SignatureInfo ofApp(const InstalledApp& app, const Records& records) {
                           : SignatureStatus::unknown);
 }
 
+bool isPackage(const InstalledApp& app) {
+    return app.installation && app.installation->kind == AppInstallKind::package;
+}
+
 } // namespace
 
-InstallationSignatureReader::InstallationSignatureReader(std::string systemRoot)
-    : systemRoot_(std::move(systemRoot)) {}
+InstallationSignatureReader::InstallationSignatureReader(std::string systemRoot, std::string home)
+    : systemRoot_(std::move(systemRoot)), home_(std::move(home)) {}
 
-SignatureInfo InstallationSignatureReader::signature(const std::string&) const {
-    return SignatureInfo{};
+SignatureInfo InstallationSignatureReader::signature(const std::string& path) const {
+    if (path.ends_with(".app")) {
+        return SignatureInfo{};
+    }
+    if (!path.ends_with(".desktop")) {
+        return programSignatures({path}).front();
+    }
+    AppInventory::Options options;
+    options.examineSignatures = false;
+    options.packageRoot = systemRoot_;
+    const auto app = AppInventory(home_, std::move(options)).readDesktopEntry(path);
+    return app ? signatures({*app}).front() : SignatureInfo{};
+}
+
+std::vector<SignatureInfo>
+InstallationSignatureReader::programSignatures(const std::vector<std::string>& paths) const {
+    const ProgramChecksums checksums(systemRoot_);
+    std::vector<std::optional<std::string>> programs;
+    std::set<std::string, std::less<>> names;
+    for (const std::string& path : paths) {
+        programs.push_back(resolved(path));
+        if (programs.back()) {
+            const auto listed = checksums.listedNames(*programs.back());
+            names.insert(listed.begin(), listed.end());
+        }
+    }
+    const auto owners = platform::InstalledPackageFiles::readPaths(systemRoot_, names);
+    std::vector<std::optional<std::string>> packages;
+    std::set<std::string> owning;
+    std::vector<ProgramChecksums::Program> checked;
+    for (const auto& program : programs) {
+        std::optional<std::string> package;
+        for (const std::string& name :
+             program ? checksums.listedNames(*program) : std::vector<std::string>{}) {
+            if ((package = owners.ownerOf(name))) {
+                break;
+            }
+        }
+        if (package) {
+            owning.insert(*package);
+            checked.push_back({*package, *program});
+        }
+        packages.push_back(std::move(package));
+    }
+    const PackageOrigins origins = PackageOrigins::read(systemRoot_, owning);
+    const std::vector<bool> altered = checksums.altered(checked);
+    std::vector<SignatureInfo> result;
+    std::size_t next = 0;
+    for (std::size_t index = 0; index < programs.size(); ++index) {
+        if (!programs[index]) {
+            result.push_back(withStatus(SignatureStatus::unknown));
+        } else if (!packages[index]) {
+            result.push_back(withStatus(SignatureStatus::unsigned_));
+        } else {
+            result.push_back(ofPackage(*packages[index], origins, altered[next++]));
+        }
+    }
+    return result;
 }
 
 std::vector<SignatureInfo>
 InstallationSignatureReader::signatures(const std::vector<InstalledApp>& apps) const {
-    const Records records(systemRoot_, apps);
+    std::set<std::string> packages;
+    bool anySnap = false;
+    std::vector<std::optional<std::string>> programs;
+    std::vector<ProgramChecksums::Program> checked;
+    for (const InstalledApp& app : apps) {
+        programs.push_back(app.program() ? resolved(*app.program()) : std::nullopt);
+        if (isPackage(app)) {
+            packages.insert(app.installation->name);
+            if (programs.back()) {
+                checked.push_back({app.installation->name, *programs.back()});
+            }
+        }
+        anySnap = anySnap || (app.installation && app.installation->kind == AppInstallKind::snap);
+    }
+    const Records records(systemRoot_, packages, anySnap);
+    const std::vector<bool> altered = ProgramChecksums(systemRoot_).altered(checked);
     std::vector<SignatureInfo> result;
     result.reserve(apps.size());
-    for (const InstalledApp& app : apps) {
-        result.push_back(app.path.ends_with(".desktop") ? ofApp(app, records) : SignatureInfo{});
+    std::size_t next = 0;
+    for (std::size_t index = 0; index < apps.size(); ++index) {
+        const InstalledApp& app = apps[index];
+        const bool checkedHere = isPackage(app) && programs[index];
+        const bool changed = checkedHere && altered[next];
+        next += checkedHere ? 1 : 0;
+        result.push_back(app.path.ends_with(".desktop")
+                             ? ofApp(app, programs[index], records, changed)
+                             : SignatureInfo{});
     }
     return result;
 }

@@ -10,7 +10,8 @@
 namespace orvane {
 
 std::int64_t installedSize(const AppInstallation& installation,
-                           const platform::InstalledPackageFiles& packages) {
+                           const platform::InstalledPackageFiles& packages,
+                           const std::string& systemRoot) {
     if (installation.kind != AppInstallKind::package) {
         if (installation.location.empty()) {
             return 0;
@@ -23,7 +24,7 @@ std::int64_t installedSize(const AppInstallation& installation,
     std::int64_t bytes = 0;
     for (const auto& path : packages.filesOf(installation.name)) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+        if (::lstat((systemRoot + path).c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
             bytes += static_cast<std::int64_t>(status.st_blocks) * 512;
         }
     }

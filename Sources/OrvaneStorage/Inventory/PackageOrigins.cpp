@@ -1,7 +1,8 @@
 #include "OrvaneStorage/Inventory/PackageOrigins.hpp"
 
+#include "OrvaneStorage/Inventory/Internal/PackageListStream.hpp"
 #include "OrvaneStorage/Inventory/Internal/PackageStatusRecords.hpp"
-#include "Platform/ChildProcess.hpp"
+#include "OrvaneStorage/Inventory/Internal/PackageVersion.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <array>
@@ -12,12 +13,9 @@ namespace {
 
 namespace Records = PackageStatusRecords;
 
-// A full system's status file is a few megabytes, Debian's main list some 60 MiB.
+// A full system's status file is a few megabytes.
 constexpr std::size_t statusCap = 256 * 1024 * 1024;
-constexpr std::size_t listCap = 512 * 1024 * 1024;
 constexpr std::size_t releaseCap = 16 * 1024 * 1024;
-constexpr auto helperTimeout = std::chrono::seconds(60);
-constexpr std::string_view aptHelper = "/usr/lib/apt/apt-helper";
 
 constexpr std::string_view listName = "_Packages";
 constexpr std::array<std::string_view, 5> compressions{".lz4", ".gz", ".xz", ".zst", ".bz2"};
@@ -96,24 +94,13 @@ std::optional<Release> releaseFor(const std::string& folder, std::string_view li
     return std::nullopt;
 }
 
-std::optional<std::string> listText(const std::string& path, std::string_view compression) {
-    if (compression.empty()) {
-        return platform::SystemFiles::read(path, platform::SystemFiles::placedFile(listCap));
+// Whether `candidate` is a better origin than `known`: the installed version before an
+// update, then a signed release before an unsigned one.
+bool better(const PackageOrigin& candidate, const PackageOrigin& known) {
+    if (candidate.updateWaiting != known.updateWaiting) {
+        return !candidate.updateWaiting;
     }
-    try {
-        platform::RunOptions options;
-        options.standardError = platform::Redirection::nullDevice();
-        options.outputLimit = listCap;
-        auto result =
-            platform::run(std::string(aptHelper), {"cat-file", path}, helperTimeout, options);
-        if (result.timedOut || result.discardedOutputBytes > 0 || !result.termination ||
-            *result.termination != platform::Termination::exited(0)) {
-            return std::nullopt;
-        }
-        return std::move(result.standardOutput);
-    } catch (const platform::LaunchError&) {
-        return std::nullopt;
-    }
+    return candidate.signedRelease && !known.signedRelease;
 }
 
 } // namespace
@@ -147,23 +134,24 @@ PackageOrigins PackageOrigins::read(const std::string& root,
         if (!release) {
             continue;
         }
-        const auto text = listText(folder + "/" + name, *compression);
-        if (!text) {
-            continue;
-        }
-        Records::forEachRecord(*text, [&](const Records::Record& record) {
-            const auto version = installed.find(record.package);
-            if (version == installed.end() || version->second != record.version) {
-                return;
-            }
-            const auto known = origins.origins_.find(record.package);
-            if (known == origins.origins_.end()) {
-                origins.origins_.emplace(record.package,
-                                         PackageOrigin{release->label, release->isSigned});
-            } else if (!known->second.signedRelease && release->isSigned) {
-                known->second = PackageOrigin{release->label, true};
-            }
-        });
+        PackageListStream::forEachRecord(
+            folder + "/" + name, *compression, [&](const Records::Record& record) {
+                const auto version = installed.find(record.package);
+                if (version == installed.end()) {
+                    return;
+                }
+                const int order = PackageVersion::compare(record.version, version->second);
+                if (order < 0) {
+                    return;
+                }
+                const PackageOrigin origin{release->label, release->isSigned, order > 0};
+                const auto known = origins.origins_.find(record.package);
+                if (known == origins.origins_.end()) {
+                    origins.origins_.emplace(record.package, origin);
+                } else if (better(origin, known->second)) {
+                    known->second = origin;
+                }
+            });
     }
     return origins;
 }

@@ -15,8 +15,8 @@ SignatureReader::signatures(const std::vector<InstalledApp>& apps) const {
 }
 
 std::shared_ptr<const SignatureReader>
-SignatureReader::platformDefault(const std::string& systemRoot) {
-    return std::make_shared<InstallationSignatureReader>(systemRoot);
+SignatureReader::platformDefault(const std::string& systemRoot, const std::string& home) {
+    return std::make_shared<InstallationSignatureReader>(systemRoot, home);
 }
 
 } // namespace orvane

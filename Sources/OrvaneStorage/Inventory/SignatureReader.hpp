@@ -22,8 +22,9 @@ public:
     virtual std::vector<SignatureInfo> signatures(const std::vector<InstalledApp>& apps) const;
 
     // The reader of this platform for the system below `systemRoot` ("" for the running
-    // system).
-    static std::shared_ptr<const SignatureReader> platformDefault(const std::string& systemRoot);
+    // system) and the user of `home`.
+    static std::shared_ptr<const SignatureReader> platformDefault(const std::string& systemRoot,
+                                                                  const std::string& home);
 };
 
 } // namespace orvane
