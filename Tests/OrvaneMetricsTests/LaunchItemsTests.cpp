@@ -107,6 +107,33 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     EXPECT_EQ(agents[0].disabledOverride, true);
 }
 
+// What vouches for the programs is asked once for all the checked programs that exist, in
+// the items' order, below the root; its answers are the items'.
+TEST_F(LaunchItemsTest, TheCheckedProgramsAreVouchedForInOneQuestion) {
+    write("home/u/.config/systemd/user/a.service", "[Service]\nExecStart=/usr/bin/a\n");
+    write("home/u/.config/systemd/user/b.service", "[Service]\nExecStart=/opt/B/b --x\n");
+    write("home/u/.config/systemd/user/gone.service", "[Service]\nExecStart=/usr/bin/gone\n");
+    write("usr/bin/a", "a");
+    write("opt/B/b", "b");
+    std::vector<std::vector<std::string>> asked;
+    const auto vouch = [&](const std::filesystem::path& below,
+                           const std::vector<std::string>& programs) {
+        EXPECT_EQ(below, root.path());
+        asked.push_back(programs);
+        return std::vector<CodeSignature::Result>{{"Debian", "valid"}, {std::nullopt, "invalid"}};
+    };
+    const auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", true, 1000,
+                                              root.path(), systemctl(), vouch);
+    const std::string prefix = root.path().string();
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{
+                         {prefix + "/usr/bin/a", prefix + "/opt/B/b"}}));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].teamID, "Debian");
+    EXPECT_EQ(items[0].signingStatus, "valid");
+    EXPECT_EQ(items[1].signingStatus, "invalid");
+    EXPECT_EQ(items[2].signingStatus, "not checked");
+}
+
 TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwnNames) {
     write("home/u/.config/autostart/xdg-user-dirs.desktop",
           "[Desktop Entry]\nType=Application\nName=User folders update\n"

@@ -3,6 +3,7 @@
 #include "OrvaneAI/Cloud/KeychainStore.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/HelperDriveHealth.hpp"
+#include "OrvaneApp/Model/Life/StartupItemSignatures.hpp"
 #include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
@@ -142,6 +143,7 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
     if (setup.sysHelper) {
         services.host.driveHealthHelper = helperDriveHealth(setup.sysHelper->socketPath);
     }
+    services.host.startupSignatures = startupItemSignatures(setup.home);
     services.deleteCloudKeys = [] {
         return KeychainStore(KeychainStore::cloudService).deleteAll();
     };

@@ -171,7 +171,8 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
             [home = services_.home, host = services_.host] {
                 return LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent,
                                                LaunchDomain::globalDaemon},
-                                              home, true, host.uid, host.root, host.tools);
+                                              home, true, host.uid, host.root, host.tools,
+                                              host.startupSignatures);
             },
             [this](std::vector<LaunchItem> items) {
                 systemFacts_->publishLaunchItems(std::move(items));

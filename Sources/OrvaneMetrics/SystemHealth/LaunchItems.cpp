@@ -169,7 +169,8 @@ std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::s
 std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& domains,
                                                const std::string& home, bool checkSignatures,
                                                std::uint32_t uid, const fs::path& root,
-                                               const PowerHistory::ToolRunner& run) {
+                                               const PowerHistory::ToolRunner& run,
+                                               const SignatureCheck& signatures) {
     (void)uid; // the user's own manager is the one "--user" reaches
     auto states = [&](std::vector<std::string> arguments) {
         auto result = run(systemctl, arguments, 5);
@@ -182,6 +183,8 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
     const std::string searchPath = platform::commandSearchPath();
     const std::set<std::string> overridden = userAutostartNames(home, root);
     std::vector<LaunchItem> items;
+    // The items whose program is checked, by their place in `items`, with the program.
+    std::vector<std::pair<std::size_t, std::string>> checked;
     for (LaunchDomain domain : domains) {
         for (const auto& folder : folders(domain, home, root)) {
             std::vector<std::string> names;
@@ -229,16 +232,30 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                         // The bundle that holds the program is what is signed, if any.
                         const auto code = ProcessSampler::outermostBundle(*item->program)
                                               .value_or(*item->program);
-                        auto signature = CodeSignature::inspect(
-                            (root / fs::path(code).relative_path()).string());
-                        item->teamID = std::move(signature.teamID);
-                        item->signingStatus = std::move(signature.status);
+                        checked.emplace_back(items.size(),
+                                             (root / fs::path(code).relative_path()).string());
                     }
                 }
                 item->label = repairedUTF8(item->label);
                 items.push_back(std::move(*item));
             }
         }
+    }
+    // One question for every checked program: what vouches for them is read once.
+    std::vector<std::string> programs;
+    for (const auto& [index, program] : checked) {
+        programs.push_back(program);
+    }
+    std::vector<CodeSignature::Result> answers;
+    if (signatures && !programs.empty()) {
+        answers = signatures(root, programs);
+    }
+    for (std::size_t at = 0; at < checked.size(); ++at) {
+        auto signature =
+            at < answers.size() ? answers[at] : CodeSignature::inspect(checked[at].second);
+        LaunchItem& item = items[checked[at].first];
+        item.teamID = std::move(signature.teamID);
+        item.signingStatus = std::move(signature.status);
     }
     return items;
 }

@@ -2,10 +2,12 @@
 
 #include "OrvaneMetrics/Health/LaunchDomain.hpp"
 #include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,11 +38,15 @@ public:
     // (a regular file) in the user's autostart folder replaces the system's entry of the same
     // file name, as the session reads them, so only the user's is listed. `run` answers
     // the "systemctl list-unit-files" calls; a checked program that exists gets the answer
+    // of `signatures` (all the checked programs, below `root`, in one call), without one that
     // of CodeSignature::inspect for its bundle or itself.
+    using SignatureCheck = std::function<std::vector<CodeSignature::Result>(
+        const std::filesystem::path& root, const std::vector<std::string>& programs)>;
     static std::vector<LaunchItem>
     inventory(const std::vector<LaunchDomain>& domains, const std::string& home,
               bool checkSignatures, std::uint32_t uid, const std::filesystem::path& root = "/",
-              const PowerHistory::ToolRunner& run = PowerHistory::defaultToolRunner());
+              const PowerHistory::ToolRunner& run = PowerHistory::defaultToolRunner(),
+              const SignatureCheck& signatures = {});
 
     // One unit file or desktop entry. Absent for another kind of file and for a desktop entry
     // the session could not load; a unit's odd lines are skipped as the service manager

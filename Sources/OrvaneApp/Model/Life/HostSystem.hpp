@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
@@ -18,6 +19,8 @@ struct HostSystem {
     std::filesystem::path root = "/";
     // Runs systemctl and journalctl for the inventory and the power log.
     PowerHistory::ToolRunner tools = PowerHistory::defaultToolRunner();
+    // Tells who vouches for the start-up items' programs; empty gives CodeSignature's answer.
+    LaunchItems::SignatureCheck startupSignatures;
     // Switches a start-up item; empty runs "systemctl --user".
     LaunchItemController::Runner serviceManager;
     std::uint32_t uid = ::getuid();

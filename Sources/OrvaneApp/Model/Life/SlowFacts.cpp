@@ -34,7 +34,7 @@ SlowFacts gatherSlowFacts(const SlowFactsRequest& request) {
     facts.chargeConfig = request.chargeManager->currentConfig();
     facts.launchItems = LaunchItems::inventory(
         {LaunchDomain::userAgent, LaunchDomain::globalAgent, LaunchDomain::globalDaemon},
-        request.home, true, host.uid, host.root, host.tools);
+        request.home, true, host.uid, host.root, host.tools, host.startupSignatures);
     facts.powerSummary = PowerHistory::summary(host.root, host.tools);
     facts.fullDiskAccessGranted = FullDiskAccess::isGranted(request.home);
     return facts;
