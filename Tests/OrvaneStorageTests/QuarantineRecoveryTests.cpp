@@ -10,10 +10,10 @@ namespace {
 using platform::SystemFiles::entryExists;
 using testing::QuarantineFixture;
 
-// Where a forked child ends: at the n-th call (from 1) of a rename or an unlink made after it
-// was armed, before the call or right after it.
+// Where a forked child ends: at the n-th call (from 1) of a rename, an unlink or a folder's
+// flush made after it was armed, before the call or right after it.
 struct CrashPoint {
-    enum class Call { rename, unlink };
+    enum class Call { rename, unlink, fsync };
     Call call = Call::rename;
     int number = 1;
     bool after = false;
@@ -35,6 +35,10 @@ struct CrashingCalls {
         entries->unlinkat = [this, unlink](int a, const char* b, int c) {
             return around(CrashPoint::Call::unlink, [&] { return unlink(a, b, c); });
         };
+        const auto fsync = entries->fsync;
+        entries->fsync = [this, fsync](int fd) {
+            return around(CrashPoint::Call::fsync, [&] { return fsync(fd); });
+        };
         return entries;
     }
 
@@ -52,23 +56,33 @@ struct CrashingCalls {
 };
 
 // Runs `body` in a forked child with its own database connection, armed calls and executor;
-// the child ends at the crash point. Fails the test when it ends in any other way.
-void crashInChild(QuarantineFixture& fixture, CrashPoint point,
-                  const std::function<void(QuarantineFixture&, CrashingCalls&)>& body) {
+// the child ends at the crash point. True when it did; false when the body ran to its end
+// without reaching it. Fails the test when the child ends in any other way.
+bool crashedInChild(QuarantineFixture& fixture, CrashPoint point,
+                    const std::function<void(QuarantineFixture&, CrashingCalls&)>& body) {
+    constexpr int pointNeverReached = 7;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    EXPECT_GE(child, 0);
     if (child == 0) {
         CrashingCalls calls{point};
         CleanupExecutorOptions options;
         options.entries = calls.make();
         fixture.open(options);
         body(fixture, calls);
-        ::_exit(7); // the crash point was never reached
+        ::_exit(pointNeverReached);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the child did not reach its crash point";
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    EXPECT_TRUE(code == 0 || code == pointNeverReached) << "the child ended with " << code;
+    return code == 0;
+}
+
+// As above, for a point the body is known to reach.
+void crashInChild(QuarantineFixture& fixture, CrashPoint point,
+                  const std::function<void(QuarantineFixture&, CrashingCalls&)>& body) {
+    ASSERT_TRUE(crashedInChild(fixture, point, body)) << "the child did not reach its crash point";
 }
 
 class QuarantineRecoveryTest : public ::testing::Test {
@@ -180,38 +194,51 @@ TEST_F(QuarantineRecoveryTest, ARestoringRowWhoseItemIsNowhereFails) {
     EXPECT_EQ(onlyRow().error, "quarantined object missing or altered");
 }
 
-TEST_F(QuarantineRecoveryTest, APurgeInterruptedAnywhereIsFinishedByTheNextPurge) {
-    struct Case {
-        CrashPoint point;
-        bool incomplete;
-    };
-    // The tree has three files and two folders: five unlinks in all.
-    for (const Case& c : std::vector<Case>{{{CrashPoint::Call::unlink, 1, false}, true},
-                                           {{CrashPoint::Call::unlink, 3, true}, true},
-                                           {{CrashPoint::Call::unlink, 5, true}, false}}) {
-        QuarantineFixture local(false);
-        const std::string item = local.makeFolder("misc/tree");
-        local.makeFile("misc/tree/a");
-        local.makeFile("misc/tree/sub/b");
-        local.makeFile("misc/tree/sub/c");
-        crashInChild(local, c.point, [&](QuarantineFixture& f, CrashingCalls& calls) {
-            const std::int64_t id = f.quarantineOne(item);
-            calls.armed = true;
-            f.executor->purge({id}, f.confirmPurge({id}));
-        });
-        local.open();
-        const RecoveryReport report = local.executor->recoverInterrupted();
-        EXPECT_EQ(report.purgeIncomplete, c.incomplete ? 1 : 0);
-        const auto all = local.executor->items(
-            std::vector<QuarantineState>(allQuarantineStates.begin(), allQuarantineStates.end()));
-        ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all[0].state, c.incomplete ? QuarantineState::purging : QuarantineState::purged);
-        EXPECT_FALSE(entryExists(item));
-        if (c.incomplete) {
-            const PurgeResult result =
-                local.executor->purge({all[0].id}, local.confirmPurge({all[0].id}));
-            EXPECT_EQ(result.purged, std::vector<std::int64_t>{all[0].id});
-            EXPECT_TRUE(std::filesystem::is_empty(local.paths.quarantine()));
+TEST_F(QuarantineRecoveryTest, APurgeInterruptedAnywhereIsFinishedAndLeavesNothingBehind) {
+    // Every unlink and every flush of the purge, on either side of the call: the tree has
+    // three files and two folders, and its origin note goes once the tree is gone.
+    for (const CrashPoint::Call call : {CrashPoint::Call::unlink, CrashPoint::Call::fsync}) {
+        for (const bool after : {false, true}) {
+            for (int number = 1;; ++number) {
+                const CrashPoint point{call, number, after};
+                SCOPED_TRACE(::testing::Message()
+                             << (call == CrashPoint::Call::unlink ? "unlink" : "fsync") << " #"
+                             << number << (after ? " after" : " before"));
+                QuarantineFixture local(false);
+                const std::string item = local.makeFolder("misc/tree");
+                local.makeFile("misc/tree/a");
+                local.makeFile("misc/tree/sub/b");
+                local.makeFile("misc/tree/sub/c");
+                if (!crashedInChild(local, point, [&](QuarantineFixture& f, CrashingCalls& calls) {
+                        const std::int64_t id = f.quarantineOne(item);
+                        calls.armed = true;
+                        f.executor->purge({id}, f.confirmPurge({id}));
+                    })) {
+                    EXPECT_GT(number, 1) << "the purge made no such call";
+                    break;
+                }
+                local.open();
+                const auto all = local.executor->items(std::vector<QuarantineState>(
+                    allQuarantineStates.begin(), allQuarantineStates.end()));
+                ASSERT_EQ(all.size(), 1u);
+                const bool incomplete = entryExists(
+                    (local.paths.quarantine() / all[0].batchID / all[0].storedName).string());
+                const RecoveryReport report = local.executor->recoverInterrupted();
+                EXPECT_EQ(report.purgeIncomplete, incomplete ? 1 : 0);
+                EXPECT_TRUE(report.unaccounted.empty());
+                const auto settled = local.executor->items(std::vector<QuarantineState>(
+                    allQuarantineStates.begin(), allQuarantineStates.end()));
+                EXPECT_EQ(settled.at(0).state,
+                          incomplete ? QuarantineState::purging : QuarantineState::purged);
+                EXPECT_FALSE(entryExists(item));
+                if (incomplete) {
+                    const PurgeResult result =
+                        local.executor->purge({all[0].id}, local.confirmPurge({all[0].id}));
+                    EXPECT_EQ(result.purged, std::vector<std::int64_t>{all[0].id});
+                }
+                // No note of an item that is gone, and no empty batch folder.
+                EXPECT_TRUE(std::filesystem::is_empty(local.paths.quarantine()));
+            }
         }
     }
 }

@@ -155,6 +155,9 @@ private:
     std::string newUUID() const;
     std::optional<std::int64_t> quarantineDevice() const;
     std::string storedPath(const QuarantinedItem& item) const;
+    // Origin notes whose item is gone, and the batch folders left empty, after a purge or
+    // restore was interrupted; the lock must be held.
+    void removeOrphanedNotes() const;
     CleanupItemResult move(const ValidatedTarget& validated, const std::string& batchID,
                            int batchFD, const UserAuthorization& authorization);
     void finishBatch(CleanupBatchResult& result, std::optional<std::int64_t> freeBefore,

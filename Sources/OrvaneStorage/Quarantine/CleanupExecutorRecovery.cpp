@@ -2,13 +2,17 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "Platform/ErrorMessage.hpp"
+#include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -57,6 +61,29 @@ CleanupExecutor::entriesOutside(const std::vector<QuarantineState>& states) cons
         }
     }
     return outside;
+}
+
+void CleanupExecutor::removeOrphanedNotes() const {
+    const platform::FileDescriptor quarantine(
+        ::open(paths_.quarantine().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!quarantine) {
+        return;
+    }
+    for (const std::string& batchID :
+         platform::SystemFiles::entries(quarantine.get()).value_or(std::vector<std::string>())) {
+        {
+            const platform::FileDescriptor batch(
+                ::openat(quarantine.get(), batchID.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!batch) {
+                continue;
+            }
+            OriginNote::removeOrphans(batch.get());
+        }
+        // A purge ended before its last step leaves the batch empty; one that still holds
+        // something stays.
+        ::unlinkat(quarantine.get(), batchID.c_str(), AT_REMOVEDIR);
+    }
 }
 
 RecoveryReport CleanupExecutor::recoverInterrupted() {
@@ -156,6 +183,8 @@ RecoveryReport CleanupExecutor::recoverInterrupted() {
             break;
         }
     }
+
+    removeOrphanedNotes();
 
     // What lies in the quarantine that no row accounts for, left as it is.
     try {

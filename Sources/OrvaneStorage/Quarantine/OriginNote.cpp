@@ -2,6 +2,7 @@
 
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@ namespace {
 
 // A note is a few hundred bytes; anything much larger is not one.
 constexpr std::size_t longestNote = 64 * 1024;
+constexpr std::string_view writingPrefix = ".kestrin-origin-writing-";
 
 } // namespace
 
@@ -23,12 +25,12 @@ std::string OriginNote::nameFor(std::string_view storedName) {
 }
 
 bool OriginNote::isNote(std::string_view entryName) {
-    return entryName.starts_with(prefix) || entryName.starts_with(".kestrin-origin-writing-");
+    return entryName.starts_with(prefix) || entryName.starts_with(writingPrefix);
 }
 
 bool OriginNote::write(int batchFD, std::string_view storedName) const {
     const std::string name = nameFor(storedName);
-    const std::string writing = ".kestrin-origin-writing-" + std::string(storedName);
+    const std::string writing = std::string(writingPrefix) + std::string(storedName);
     ::unlinkat(batchFD, writing.c_str(), 0);
     platform::FileDescriptor file(::openat(
         batchFD, writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -53,7 +55,7 @@ bool OriginNote::write(int batchFD, std::string_view storedName) const {
 std::optional<OriginNote> OriginNote::read(int batchFD, std::string_view storedName) {
     const std::string name = nameFor(storedName);
     platform::FileDescriptor file(
-        ::openat(batchFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(batchFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > longestNote) {
@@ -85,6 +87,29 @@ void OriginNote::remove(int batchFD, std::string_view storedName) noexcept {
         ::unlinkat(batchFD, nameFor(storedName).c_str(), 0);
     } catch (...) {
         // Only the name's allocation can throw; a note left over harms nothing.
+    }
+}
+
+void OriginNote::removeOrphans(int batchFD) noexcept {
+    try {
+        for (const std::string& name :
+             platform::SystemFiles::entries(batchFD).value_or(std::vector<std::string>())) {
+            if (name.starts_with(writingPrefix)) {
+                ::unlinkat(batchFD, name.c_str(), 0);
+                continue;
+            }
+            if (!name.starts_with(prefix)) {
+                continue;
+            }
+            const std::string storedName = name.substr(prefix.size());
+            struct stat status {};
+            if (::fstatat(batchFD, storedName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT) {
+                ::unlinkat(batchFD, name.c_str(), 0);
+            }
+        }
+    } catch (...) {
+        // Only the names' allocations can throw; the notes then wait for the next recovery.
     }
 }
 

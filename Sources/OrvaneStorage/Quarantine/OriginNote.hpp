@@ -33,6 +33,10 @@ struct OriginNote {
     static std::optional<OriginNote> read(int batchFD, std::string_view storedName);
     // Removes the note of `storedName`; a missing one is fine.
     static void remove(int batchFD, std::string_view storedName) noexcept;
+    // Removes every note of the open batch folder whose entry is certainly gone (a purge or
+    // restore ended between the entry's removal and its note's) and every half-written one;
+    // a note whose entry cannot be examined stays. Only while no other work writes notes.
+    static void removeOrphans(int batchFD) noexcept;
 
     friend bool operator==(const OriginNote&, const OriginNote&) = default;
 };
