@@ -40,7 +40,8 @@ TEST(StorageRescanFaults, AFolderMarkGoesOnlyOnceItsNewSubfoldersAreWritten) {
     f.db().execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON items WHEN NEW.path = '" +
                    f.at("folder/new") + "' BEGIN SELECT RAISE(FAIL, 'refused'); END");
     EXPECT_THROW(scanner.rescanDirectory(f.at("folder"), minimum), DatabaseError);
-    EXPECT_EQ(markPaths(*f.index), std::vector<std::string>{f.at("folder")});
+    // The root stays marked as well: what the new subfolder holds was never settled.
+    EXPECT_EQ(markPaths(*f.index), (std::vector<std::string>{f.root, f.at("folder")}));
     EXPECT_FALSE(f.row("folder/new"));
 
     f.db().execute("DROP TRIGGER refuse");

@@ -23,22 +23,16 @@ namespace fs = std::filesystem;
 constexpr std::int64_t mebibyte = 1024 * 1024;
 
 // Runs the rescan of `folder` in a program of its own, over its own opening of the index,
-// killed at its `stop`-th open of a folder or file of the tree; true when it was killed before
-// it finished. A program, not a fork of the test: a fork copies no thread but the caller's,
-// and a lock another thread held then (the index's own, building its indexes) stays held.
-bool killedRescan(const ScanFixture& f, const std::string& folder, int stop) {
+// killed at its `stop`-th open of a folder or file of one of `names`; true when it was killed
+// before it finished. A program, not a fork of the test: a fork copies no thread but the
+// caller's, and a lock another thread held then (the index's own, building its indexes) stays
+// held.
+bool killedRescan(const ScanFixture& f, const std::string& folder, int stop,
+                  const std::vector<std::string>& names) {
     const std::string program = testing::builtProgram("rescan-killed-child").string();
-    std::vector<std::string> arguments = {program,
-                                          f.data.path().string(),
-                                          folder,
-                                          std::to_string(mebibyte),
-                                          std::to_string(stop),
-                                          "a",
-                                          "b",
-                                          "c",
-                                          "deep",
-                                          "d",
-                                          "new"};
+    std::vector<std::string> arguments = {program, f.data.path().string(), folder,
+                                          std::to_string(mebibyte), std::to_string(stop)};
+    arguments.insert(arguments.end(), names.begin(), names.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -77,7 +71,29 @@ struct KillRound {
     std::function<void(const ScanFixture&)> build;
     std::function<void(const ScanFixture&)> change;
     const char* rescanned;
+    // The folders and files at whose opens the rescan is killed.
+    std::vector<std::string> stops = {"a", "b", "c", "deep", "d", "new"};
 };
+
+// Rescans `round.rescanned` killed at each open of its stops in turn, and run again to its
+// end after each kill: the index ends as a fresh walk writes it, whatever the kill left.
+void killAtEveryStop(const KillRound& round, int firstWork) {
+    bool finished = false;
+    for (int stop = 1; !finished; ++stop) {
+        SCOPED_TRACE(std::string(round.name) + ", killed at open " + std::to_string(stop));
+        ScanFixture f;
+        round.build(f);
+        const StorageScanner scanner = walkedScanner(f, mebibyte);
+        round.change(f);
+
+        finished = !killedRescan(f, f.at(round.rescanned), stop, round.stops);
+        scanner.rescanDirectory(f.at(round.rescanned), mebibyte);
+        EXPECT_EQ(rowsWithoutPlacement(indexedRows(f.db())),
+                  rowsWithoutPlacement(freshWalkRows(f, mebibyte)));
+        ASSERT_LT(stop, 400) << "the rescan never finished";
+        EXPECT_TRUE(!finished || stop > firstWork) << round.name << ": killed nowhere";
+    }
+}
 
 void append(const std::string& path, std::size_t bytes) {
     std::ofstream(path, std::ios::binary | std::ios::app) << std::string(bytes, 'g');
@@ -118,22 +134,49 @@ TEST(StorageRescanKills, ARescanKilledAnywhereAndRunAgainEndsAsAFreshWalk) {
          "b"},
     };
     for (const KillRound& round : rounds) {
-        bool finished = false;
-        for (int stop = 1; !finished; ++stop) {
-            SCOPED_TRACE(std::string(round.name) + ", killed at open " + std::to_string(stop));
-            ScanFixture f;
-            round.build(f);
-            const StorageScanner scanner = walkedScanner(f, mebibyte);
-            round.change(f);
+        // The relisting of the other names' folders lies after the rescan's own listing.
+        killAtEveryStop(round, 2);
+    }
+}
 
-            finished = !killedRescan(f, f.at(round.rescanned), stop);
-            scanner.rescanDirectory(f.at(round.rescanned), mebibyte);
-            EXPECT_EQ(rowsWithoutPlacement(indexedRows(f.db())),
-                      rowsWithoutPlacement(freshWalkRows(f, mebibyte)));
-            ASSERT_LT(stop, 400) << "the rescan never finished";
-            // The relisting of the other names' folders lies after the rescan's own listing.
-            EXPECT_TRUE(!finished || stop > 2) << round.name << ": killed nowhere";
+// Second names of files that live in other folders are added to one folder, directly or in a
+// new subfolder of it; the files are too small for rows of their own, so only a walk of the
+// whole tree finds the names that count them. The rescan of that folder is killed at every
+// point of its work, its own commit and the walk after it, and run again to its end: no
+// file's blocks are counted twice.
+TEST(StorageRescanKills, SecondNamesAddedToAFolderAreCountedOnceWhereverARescanIsKilled) {
+    constexpr int folders = 8;
+    constexpr int filesEach = 12;
+    const auto home = [](const ScanFixture& f) {
+        for (int folder = 0; folder < folders; ++folder) {
+            const std::string name = "d" + std::to_string(folder);
+            f.tree.makeFolder(name);
+            for (int file = 0; file < filesEach; ++file) {
+                f.tree.writeFile(name + "/f" + std::to_string(file), 3000);
+            }
         }
+    };
+    std::vector<std::string> stops = {"n"};
+    for (int folder = 0; folder < folders; ++folder) {
+        stops.push_back("d" + std::to_string(folder));
+    }
+    const auto linkInto = [](const std::string& into) {
+        return [into](const ScanFixture& f) {
+            if (into != "d1") {
+                f.tree.makeFolder(into);
+            }
+            for (int folder = 2; folder < folders; ++folder) {
+                const std::string name = "d" + std::to_string(folder);
+                fs::create_hard_link(f.at(name + "/f5"), f.at(into + "/second-of-" + name));
+            }
+        };
+    };
+    const KillRound rounds[] = {
+        {"second names beside the folder's files", home, linkInto("d1"), "d1", stops},
+        {"second names in a new subfolder", home, linkInto("d1/n"), "d1", stops},
+    };
+    for (const KillRound& round : rounds) {
+        killAtEveryStop(round, 1);
     }
 }
 

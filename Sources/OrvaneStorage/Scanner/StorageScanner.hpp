@@ -119,6 +119,9 @@ private:
     // their rows show their links now; what needs more than that goes into `work`.
     void settleLinks(const LinkSightings& sightings, std::int64_t minIndexedFileSize,
                      LinkWork& work) const;
+    // Marks the recorded roots on `device` for a walk until a new subfolder's walk is settled;
+    // the roots it marked.
+    std::vector<std::string> markRootsOf(std::int64_t device, LinkWork& work) const;
     // One listing of an indexed folder applied inside the caller's transaction; false when the
     // folder needs a rescan of its own.
     bool relistInPlace(const std::string& path, std::int64_t minIndexedFileSize,

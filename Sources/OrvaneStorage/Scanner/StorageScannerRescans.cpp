@@ -38,6 +38,17 @@ bool isMountRoot(const platform::SystemCalls& calls, int fd, const struct stat& 
            (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
+// The paths marked for a walk of everything below them.
+std::set<std::string> recursivelyMarked(const StorageIndex& index) {
+    std::set<std::string> marked;
+    for (const DirtyMark& mark : index.dirtyPaths()) {
+        if (mark.recursive) {
+            marked.insert(mark.path);
+        }
+    }
+    return marked;
+}
+
 } // namespace
 
 // Contract: walks again, outermost first, each denied folder that opens and lists now; the
@@ -107,6 +118,14 @@ struct StorageScanner::LinkWork {
 std::int64_t StorageScanner::rescanDirectory(std::string_view path,
                                              std::int64_t minIndexedFileSize) const {
     LinkWork work;
+    // A rescan stopped before the walk of the roots it marked may have left a file's blocks
+    // counted at a second name: that walk is what settles them, so it is done now.
+    const std::set<std::string> marked = recursivelyMarked(*index_);
+    for (const ScanRootRecord& record : index_->roots()) {
+        if (marked.contains(record.path)) {
+            work.roots.insert(record.path);
+        }
+    }
     const std::int64_t unread = rescanFolder(path, minIndexedFileSize, work);
     finishLinkWork(work, minIndexedFileSize, {});
     return unread;
@@ -167,12 +186,17 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
         throw StorageError::cannotOpen(folder->path, listingError);
     }
 
+    const std::int64_t device = folder->dev;
     FolderRescan rescan(*index_, std::move(*folder), minIndexedFileSize, clocks_.wall());
     std::vector<std::string> subfolders;
     work.relisted.insert(rescan.path());
+    std::vector<std::string> provisional;
     inLinkTransaction(minIndexedFileSize, work, [&](LinkSightings& sightings) {
         subfolders = rescan.apply(entries, status.st_mtim.tv_sec);
         sightings.merge(rescan.sightings());
+        if (!subfolders.empty()) {
+            provisional = markRootsOf(device, work);
+        }
     });
     if (subfolders.empty()) {
         return 0;
@@ -180,8 +204,16 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     LinkSightings walked;
     std::vector<std::string> committed;
     walk(rescanRequest(subfolders, minIndexedFileSize), {}, {}, &walked, &committed);
-    inLinkTransaction(minIndexedFileSize, work,
-                      [&](LinkSightings& sightings) { sightings.merge(walked); });
+    inLinkTransaction(minIndexedFileSize, work, [&](LinkSightings& sightings) {
+        sightings.merge(walked);
+        // What the new subfolders held is settled now; the roots they gave no work to need
+        // no walk, and lose the marks made for them.
+        for (const std::string& root : provisional) {
+            if (!work.roots.contains(root)) {
+                index_->deleteDirtyMark(root);
+            }
+        }
+    });
     // A walk commits every root it can open, denied or not; one it could not open is still
     // there (a vanished one is simply gone) and is recorded as the walk records a folder it
     // cannot enter.
@@ -205,6 +237,26 @@ std::int64_t StorageScanner::rescanFolder(std::string_view path, std::int64_t mi
     // leaves the mark, and the next reconcile finds the new subfolders again.
     index_->deleteDirtyMark(rescan.path());
     return static_cast<std::int64_t>(unread.size());
+}
+
+// Contract: with the gate and a transaction held by the caller. A new subfolder's walk commits
+// on its own, before what it met of files with several links is settled: a file it counts may
+// also count at a name elsewhere that only a walk of the roots finds. Until that is settled the
+// roots stay marked, so that a process stopped in between leaves the walk to the next rescan.
+// Answers the roots marked here that were not marked before.
+std::vector<std::string> StorageScanner::markRootsOf(std::int64_t device, LinkWork& work) const {
+    const std::set<std::string> marked = recursivelyMarked(*index_);
+    std::vector<std::string> made;
+    const Date now = clocks_.wall();
+    for (const ScanRootRecord& record : index_->roots()) {
+        const std::optional<IndexedItem> row = index_->itemAtExactPath(record.path);
+        if (row && row->dev == device && !work.roots.contains(record.path) &&
+            !marked.contains(record.path)) {
+            index_->markDirty(record.path, true, now);
+            made.push_back(record.path);
+        }
+    }
+    return made;
 }
 
 // Contract: never leaves a file counted twice where the index could not tell: a file whose
