@@ -82,7 +82,7 @@ AgentContext AgentContext::build(Scope scope) {
     if (indexRebuilt) {
         printProgress(std::string(rebuiltIndexSentence));
     }
-    SpaceReserve::keep(context.paths.root);
+    keepSpaceReserve(context.paths.root);
     context.audit = std::make_shared<AuditLog>(context.db);
     if (scope == Scope::forScan) {
         return context;
@@ -116,6 +116,12 @@ AgentContext AgentContext::build(Scope scope) {
         std::make_shared<CleanupExecutor>(context.paths, context.db, std::move(validator),
                                           context.audit, std::make_shared<EmergencyStop>());
     return context;
+}
+
+void keepSpaceReserve(const std::filesystem::path& dataFolder) {
+    if (const std::optional<std::string> problem = SpaceReserve::keep(dataFolder)) {
+        printProgress("kestrin: " + *problem);
+    }
 }
 
 void AgentContext::settleQuarantine() const {

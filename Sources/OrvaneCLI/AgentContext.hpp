@@ -76,4 +76,8 @@ private:
     static AgentContext build(Scope scope);
 };
 
+// Remakes the data folder's space reserve where it is missing; what stands at its name in
+// place of a file is told on standard error and left alone.
+void keepSpaceReserve(const std::filesystem::path& dataFolder);
+
 } // namespace orvane::cli

@@ -32,6 +32,9 @@ std::string remedy(int code, const std::filesystem::path& folder) {
 std::string sentence(const std::string& subject, const DatabaseError& error,
                      const std::filesystem::path& folder) {
     std::string text = subject + " could not be used (" + error.message() + ").";
+    if (error.namesForeignFile()) {
+        return text + " Kestrin did not open it; move it out of the way, then try again.";
+    }
     if (const std::string help = remedy(error.code(), folder); !help.empty()) {
         text += " " + help;
     }
@@ -50,7 +53,7 @@ std::string dataFolderTroubleSentence(const DatabaseError& error,
 }
 
 std::shared_ptr<Database> openMainDatabase(const std::filesystem::path& file) {
-    // SQLite would wait for ever on a pipe and fail on a folder without naming either.
+    // SQLite would fail on a folder without naming it.
     struct stat status {};
     if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
         throw Error("Kestrin's database " + file.string() + " is not a file. Move it out of " +

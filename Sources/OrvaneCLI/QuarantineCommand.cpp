@@ -192,7 +192,7 @@ PurgeResult purge(CleanupExecutor& executor, const AppPaths& paths,
     }
     const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false, Date::now());
     PurgeResult result = executor.purge(ids, confirmation);
-    SpaceReserve::keep(paths.root);
+    keepSpaceReserve(paths.root);
     return result;
 }
 
@@ -210,7 +210,7 @@ PurgeResult purgeFound(CleanupExecutor& executor, const AppPaths& paths,
     const UserAuthorization confirmation(CleanupExecutor::scopeForPurgeUnjournalled(keys), false,
                                          Date::now());
     PurgeResult result = executor.purgeUnjournalled(keys, confirmation);
-    SpaceReserve::keep(paths.root);
+    keepSpaceReserve(paths.root);
     return result;
 }
 

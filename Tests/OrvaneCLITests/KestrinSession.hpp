@@ -34,6 +34,8 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 // What one run of the tool gave.
 struct KestrinResult {
     int status = -1;
+    // False when the run had not ended within the time it was given, and was killed.
+    bool answered = true;
     std::string out;
     std::string err;
 
@@ -88,6 +90,12 @@ public:
     }
 
     KestrinResult run(const std::vector<std::string>& arguments) const {
+        return runWithin(arguments, std::chrono::minutes(4));
+    }
+
+    // As `run`, killing a run that has not ended within `patience`.
+    KestrinResult runWithin(const std::vector<std::string>& arguments,
+                            platform::ChildProcess::Duration patience) const {
         std::vector<std::string> launch = arguments;
         std::filesystem::path program = KESTRIN_EXECUTABLE;
         if (!whyTemporaryFoldersAreShared()) {
@@ -98,21 +106,27 @@ public:
             launch.insert(launch.begin(), {"-c", std::to_string(oneAllowedProcessor()), program});
             program = "/usr/bin/taskset";
         }
-        return runProgram(program, launch, environment_, root_.path());
+        return runProgram(program, launch, environment_, root_.path(), patience);
     }
 
     // `program` with `words`, as `run` runs the tool through its wrappers: what it gave.
-    static KestrinResult runProgram(const std::filesystem::path& program,
-                                    const std::vector<std::string>& words,
-                                    const std::vector<std::string>& environment,
-                                    const std::filesystem::path& workingDirectory) {
+    static KestrinResult
+    runProgram(const std::filesystem::path& program, const std::vector<std::string>& words,
+               const std::vector<std::string>& environment,
+               const std::filesystem::path& workingDirectory,
+               platform::ChildProcess::Duration patience = std::chrono::minutes(4)) {
         platform::LaunchOptions options;
         options.environment = environment;
         options.workingDirectory = workingDirectory;
         platform::ChildProcess child(program, words, options);
-        const auto output = child.readOutput(platform::deadlineAfter(std::chrono::minutes(4)));
-        child.waitFor(std::chrono::minutes(1));
+        const auto deadline = platform::deadlineAfter(patience);
+        const auto output = child.readOutput(deadline);
         KestrinResult result;
+        if (!child.waitUntil(deadline)) {
+            child.kill();
+            result.answered = false;
+        }
+        child.waitFor(std::chrono::minutes(1));
         result.out = output.standardOutput;
         result.err = output.standardError;
         if (const auto ended = child.termination();

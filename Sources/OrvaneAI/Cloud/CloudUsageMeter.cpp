@@ -3,11 +3,10 @@
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "OrvaneCore/Text/NumericConversion.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
@@ -15,19 +14,22 @@ namespace orvane {
 
 namespace {
 
+// A count a day for a few years is a few hundred kilobytes at the most.
+constexpr std::size_t usageFileLimit = 16u << 20;
+
 std::int64_t cappedSum(std::int64_t a, std::int64_t b) {
     return std::min(saturatingAdd(a, b), CloudUsageMeter::maximumCount);
 }
 
 std::optional<std::map<std::string, std::int64_t>> loadDays(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
+    // Read as a file only: a FIFO at its name would hold every cloud request up.
+    const std::optional<std::string> contents = platform::SystemFiles::read(
+        file.string(), platform::SystemFiles::placedFile(usageFileLimit));
+    if (!contents) {
         return std::nullopt;
     }
-    std::ostringstream contents;
-    contents << stream.rdbuf();
     try {
-        return JSONValue::parse(contents.str()).decode<std::map<std::string, std::int64_t>>();
+        return JSONValue::parse(*contents).decode<std::map<std::string, std::int64_t>>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

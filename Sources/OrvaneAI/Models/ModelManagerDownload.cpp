@@ -240,7 +240,8 @@ private:
     bool openFile() {
         struct stat status {};
         const bool exists = ::lstat(destination_.c_str(), &status) == 0;
-        int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+        // Never waits on a FIFO planted at the name.
+        int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         if (!exists || offset_ == 0) {
             flags |= O_TRUNC;
         }

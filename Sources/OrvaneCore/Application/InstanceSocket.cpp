@@ -1,12 +1,13 @@
 #include "OrvaneCore/Application/InstanceSocket.hpp"
 
 #include "OrvaneCore/Application/AppPaths.hpp"
+#include "OrvaneCore/Paths/AtomicFile.hpp"
 #include "Platform/FileDescriptor.hpp"
+#include "Platform/SystemFiles.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,17 +40,24 @@ fs::path predictableFolder() {
     return temporary / ("kestrin-app-" + std::to_string(::geteuid()));
 }
 
+// A recorded folder is one path.
+constexpr std::size_t recordLimit = 64 * 1024;
+
 // Where the private folder made in place of a planted one is written down; the data folder
 // is the user's own, so no other user can change what a later start reads there.
-fs::path recordFile() { return AppPaths::defaultPaths().root / "instance-folder"; }
+fs::path recordFile() {
+    return AppPaths::defaultPaths().root / "instance-folder";
+}
 
 // The recorded folder, when it still is a private folder made in place of `predictable`.
 std::optional<fs::path> recordedFolder(const fs::path& predictable) {
-    std::ifstream in(recordFile());
-    std::string recorded;
-    if (!std::getline(in, recorded)) {
+    // Read as a file only: a FIFO at its name would hold the start up.
+    const std::optional<std::string> record = platform::SystemFiles::read(
+        recordFile().string(), platform::SystemFiles::placedFile(recordLimit));
+    if (!record || record->empty()) {
         return std::nullopt;
     }
+    const std::string recorded = record->substr(0, record->find('\n'));
     const fs::path folder(recorded);
     if (folder.parent_path() != predictable.parent_path() ||
         !folder.filename().string().starts_with(predictable.filename().string() + "-") ||
@@ -71,7 +79,8 @@ fs::path madeInPlaceOf(const fs::path& planted) {
     const fs::path made(pattern);
     std::error_code failed;
     fs::create_directories(recordFile().parent_path(), failed);
-    std::ofstream(recordFile(), std::ios::trunc) << made.string() << '\n';
+    // Replaces whatever stands at the record's name rather than writing into it.
+    AtomicFile::write(recordFile(), made.string() + '\n', 0600);
     return made;
 }
 

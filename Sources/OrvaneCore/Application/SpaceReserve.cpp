@@ -1,6 +1,7 @@
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 
-#include "Platform/FileDescriptor.hpp"
+#include "OrvaneCore/Application/DataFileError.hpp"
+#include "Platform/DataFile.hpp"
 
 #include <fcntl.h>
 #include <optional>
@@ -27,35 +28,42 @@ std::filesystem::path file(const std::filesystem::path& root) {
     return root / ".space-reserve";
 }
 
-void keep(const std::filesystem::path& root) {
+std::optional<std::string> keep(const std::filesystem::path& root) {
     if (!root.is_absolute()) {
-        return;
+        return std::nullopt;
     }
     const auto path = file(root);
+    if (const mode_t foreign = platform::foreignFileType(path); foreign != 0) {
+        return DataFileError::foreignSentence(path, foreign);
+    }
     struct stat status {};
     // Blocks, not the length: a reserve that is only a hole would free nothing.
-    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+    if (::lstat(path.c_str(), &status) == 0 &&
         static_cast<std::uint64_t>(status.st_blocks) * 512 >= reserveBytes) {
-        return;
+        return std::nullopt;
     }
     // Whenever the room is there: a volume that is never far from full is the one that
     // needs it, and the next command gives it back the moment the volume is full.
     const auto available = freeBytes(root);
     if (!available || *available < reserveBytes) {
-        return;
+        return std::nullopt;
     }
-    const platform::FileDescriptor reserve(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!reserve) {
-        return;
+    const platform::DataFileOpening reserve =
+        platform::openDataFile(path, O_WRONLY | O_CREAT, 0600);
+    if (reserve.foreignType != 0) {
+        return DataFileError::sentence(path, reserve);
     }
-    if (::posix_fallocate(reserve.get(), 0, static_cast<off_t>(reserveBytes)) != 0) {
+    if (reserve.descriptor &&
+        ::posix_fallocate(reserve.descriptor.get(), 0, static_cast<off_t>(reserveBytes)) != 0) {
         ::unlink(path.c_str());
     }
+    return std::nullopt;
 }
 
 bool release(const std::filesystem::path& root) {
-    return root.is_absolute() && ::unlink(file(root).c_str()) == 0;
+    // Only a reserve frees room; whatever else stands at its name is the user's.
+    return root.is_absolute() && platform::foreignFileType(file(root)) == 0 &&
+           ::unlink(file(root).c_str()) == 0;
 }
 
 bool volumeIsFull(const std::filesystem::path& path) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace orvane::SpaceReserve {
 
@@ -16,8 +18,9 @@ std::filesystem::path file(const std::filesystem::path& root);
 
 // Makes the reserve (blocks really allocated) when it is missing or short and the volume has
 // room for it; otherwise leaves things as they are. A relative `root` names no data
-// folder and is left alone. Never fails.
-void keep(const std::filesystem::path& root);
+// folder and is left alone. Never fails, and never waits: something other than a regular
+// file at the reserve's name is left alone, and the sentence naming it returned.
+std::optional<std::string> keep(const std::filesystem::path& root);
 
 // Deletes the reserve; true when there was one to free.
 bool release(const std::filesystem::path& root);

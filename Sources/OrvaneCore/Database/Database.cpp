@@ -1,5 +1,6 @@
 #include "OrvaneCore/Database/Database.hpp"
 
+#include "OrvaneCore/Application/DataFileError.hpp"
 #include "OrvaneCore/Database/Internal/PrefaultingVFS.hpp"
 #include "Platform/HexDigits.hpp"
 
@@ -29,6 +30,31 @@ std::string leadingCharacters(const std::string& text, std::size_t count) {
         }
     }
     return text;
+}
+
+// What stands in place of the database at `path` or one of its side files, when the file layer
+// refused to open a FIFO, socket or device there: SQLite's own words ("unable to open database
+// file", "disk I/O error") would not name it.
+std::optional<std::string> foreignFileIn(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path + suffix;
+        if (const mode_t type = database_detail::unopenableType(file); type != 0) {
+            return file + " is " + DataFileError::kindOf(type) + ", not a regular file";
+        }
+    }
+    return std::nullopt;
+}
+
+// The error of a failed open or statement, naming a file the layer would not open.
+DatabaseError failure(int code, std::string message, const std::string& path,
+                      std::optional<std::string> sql = std::nullopt) {
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) {
+        if (std::optional<std::string> foreign = foreignFileIn(path)) {
+            return DatabaseError::foreignFile(code, std::move(*foreign));
+        }
+    }
+    return DatabaseError(code, std::move(message), std::move(sql));
 }
 
 std::string savepointName(int level) {
@@ -140,6 +166,13 @@ std::shared_ptr<Database> Database::inMemory() {
 Database::Database(Passkey, const std::filesystem::path& path, bool snapshot,
                    NewDatabaseFileLayout layout)
     : path_(path.string()) {
+    // Named before SQLite meets it: on some paths SQLite reads on without a file it could not
+    // open, and says nothing of what stood there.
+    if (path_ != memoryPath) {
+        if (std::optional<std::string> foreign = foreignFileIn(path_)) {
+            throw DatabaseError::foreignFile(SQLITE_CANTOPEN, std::move(*foreign));
+        }
+    }
     if (snapshot) {
         openSnapshotConnection();
         return;
@@ -162,7 +195,7 @@ Database::Database(Passkey, const std::filesystem::path& path, bool snapshot,
     if (code != SQLITE_OK) {
         std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
         connection_.reset();
-        throw DatabaseError(code, std::move(message));
+        throw failure(code, std::move(message), path_);
     }
 
     sqlite3_busy_timeout(connection_.get(), busyTimeoutMilliseconds);
@@ -192,14 +225,14 @@ void Database::openSnapshotConnection() {
     }
     uri += "?mode=ro&immutable=1";
     sqlite3* opened = nullptr;
-    const int code =
-        sqlite3_open_v2(uri.c_str(), &opened,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int code = sqlite3_open_v2(uri.c_str(), &opened,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                     database_detail::prefaultingVFS());
     connection_.reset(opened);
     if (code != SQLITE_OK) {
         std::string message = opened != nullptr ? sqlite3_errmsg(opened) : "open failed";
         connection_.reset();
-        throw DatabaseError(code, std::move(message));
+        throw failure(code, std::move(message), path_);
     }
     execute("PRAGMA query_only=ON");
 }
@@ -284,7 +317,7 @@ void Database::step(sqlite3_stmt* statement, std::string_view sql) {
 }
 
 void Database::fail(int code, std::string_view sql) const {
-    throw DatabaseError(code, sqlite3_errmsg(connection_.get()), std::string(sql));
+    throw failure(code, sqlite3_errmsg(connection_.get()), path_, std::string(sql));
 }
 
 void Database::execute(std::string_view sql, const std::vector<SQLValue>& params) {
@@ -358,8 +391,8 @@ void Database::executeScript(const std::string& script) {
     const int code = sqlite3_exec(connection_.get(), script.c_str(), nullptr, nullptr, &rawMessage);
     const std::unique_ptr<char, decltype(&sqlite3_free)> message(rawMessage, &sqlite3_free);
     if (code != SQLITE_OK) {
-        throw DatabaseError(code, message != nullptr ? message.get() : "exec failed",
-                            leadingCharacters(script, scriptExcerptCharacters));
+        throw failure(code, message != nullptr ? message.get() : "exec failed", path_,
+                      leadingCharacters(script, scriptExcerptCharacters));
     }
 }
 

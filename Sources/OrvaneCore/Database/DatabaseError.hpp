@@ -16,7 +16,17 @@ public:
         : Error(describe(code, message, sql)), code_(code), message_(std::move(message)),
           sql_(std::move(sql)) {}
 
+    // SQLite's open failed because a FIFO, socket or device stands at the name of the database
+    // or one of its side files; `message` names it.
+    static DatabaseError foreignFile(int code, std::string message) {
+        DatabaseError error(code, std::move(message));
+        error.foreignFile_ = true;
+        return error;
+    }
+
     int code() const noexcept { return code_; }
+    // Whether the message names something in place of one of the database's files.
+    bool namesForeignFile() const noexcept { return foreignFile_; }
     const std::string& message() const noexcept { return message_; }
     const std::optional<std::string>& sql() const noexcept { return sql_; }
     // "SQLite error <code>: <message>", then " [<sql>]" when there is SQL; equals what().
@@ -35,6 +45,7 @@ private:
     int code_;
     std::string message_;
     std::optional<std::string> sql_;
+    bool foreignFile_ = false;
 };
 
 } // namespace orvane

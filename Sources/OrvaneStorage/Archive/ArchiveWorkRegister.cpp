@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
+#include "Platform/DataFile.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FileKey.hpp"
 #include "Platform/FullIO.hpp"
@@ -23,7 +24,7 @@ using platform::FileDescriptor;
 
 // The register opened and locked for one change; an empty descriptor when it cannot be.
 FileDescriptor lockedRegister(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd = platform::openDataFile(file.string(), O_RDWR | O_CREAT, 0600).descriptor;
     if (fd && ::flock(fd.get(), LOCK_EX) != 0) {
         fd.reset();
     }

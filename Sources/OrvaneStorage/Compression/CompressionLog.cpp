@@ -2,6 +2,7 @@
 
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"
 #include "OrvaneStorage/Compression/Internal/LogFile.hpp"
+#include "Platform/DataFile.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Platform/FullIO.hpp"
 
@@ -139,8 +140,8 @@ void CompressionLog::append(const std::vector<CompressionRecord>& records) const
         lines += '\n';
     }
     LogFile::makeFolderOf(url_);
-    const platform::FileDescriptor journal(::open(
-        journalPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const platform::FileDescriptor journal =
+        platform::openDataFile(journalPath(), O_WRONLY | O_APPEND | O_CREAT, 0644).descriptor;
     if (!journal) {
         return; // the end of the run still writes every record
     }

@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +17,9 @@ namespace orvane {
 namespace {
 
 enum class Presence { present, absent, unknown };
+
+// A note of a deletion under way holds one path.
+constexpr std::size_t pendingNoteLimit = 64 * 1024;
 
 struct EntryEvidence {
     Presence presence = Presence::unknown;
@@ -194,10 +195,14 @@ RecoveryReport CleanupExecutor::recoverInterrupted() {
         std::error_code error;
         // Deletions for good that were interrupted: their working names, where still there.
         for (const auto& note : std::filesystem::directory_iterator(pendingDeletions(), error)) {
-            std::ifstream in(note.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string leftover = text.str();
+            // A note is a path; what is no regular file is no note, is never waited on and is
+            // left alone.
+            const std::optional<std::string> read = platform::SystemFiles::read(
+                note.path().string(), platform::SystemFiles::placedFile(pendingNoteLimit));
+            if (!read) {
+                continue;
+            }
+            const std::string& leftover = *read;
             if (!leftover.empty() &&
                 examine(*options_.calls, leftover).presence != Presence::absent) {
                 report.unaccounted.push_back(leftover);

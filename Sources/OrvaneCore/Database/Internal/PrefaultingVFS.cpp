@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <sqlite3.h>
+#include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane::database_detail {
@@ -16,7 +18,16 @@ constexpr const char* vfsName = "orvane-prefault";
 struct WrappedFile {
     sqlite3_file base;
     sqlite3_file* inner;
+    // The file's name, which SQLite keeps until the file is closed; null for a temporary one.
+    const char* name;
 };
+
+// Whether a FIFO, socket or device stands at `path` (or where its link leads, as SQLite
+// follows links): SQLite would wait for ever on a FIFO's first read and fail on a socket
+// without naming it, so none is opened.
+bool isForeign(const std::string& path) {
+    return database_detail::unopenableType(path) != 0;
+}
 
 sqlite3_file* innerOf(sqlite3_file* file) {
     return reinterpret_cast<WrappedFile*>(file)->inner;
@@ -38,6 +49,12 @@ bool prefaulted(void volatile* address, int bytes) {
 
 int shmMap(sqlite3_file* file, int region, int bytes, int extend, void volatile** mapped) {
     sqlite3_file* inner = innerOf(file);
+    // The first region opens the shared-memory index beside the database.
+    if (const char* name = reinterpret_cast<WrappedFile*>(file)->name;
+        region == 0 && name != nullptr && isForeign(std::string(name) + "-shm")) {
+        *mapped = nullptr;
+        return SQLITE_CANTOPEN;
+    }
     const int code = inner->pMethods->xShmMap(inner, region, bytes, extend, mapped);
     if (code != SQLITE_OK || *mapped == nullptr) {
         return code;
@@ -106,6 +123,10 @@ int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
     wrapped->base.pMethods = nullptr;
     wrapped->inner = reinterpret_cast<sqlite3_file*>(wrapped + 1);
     wrapped->inner->pMethods = nullptr;
+    wrapped->name = name;
+    if (name != nullptr && isForeign(name)) {
+        return SQLITE_CANTOPEN;
+    }
     const int code = underlying->xOpen(underlying, name, wrapped->inner, flags, outFlags);
     // SQLite closes a file whose methods are set, also after a failed open.
     if (wrapped->inner->pMethods != nullptr) {
@@ -115,6 +136,15 @@ int openFile(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int fl
 }
 
 } // namespace
+
+mode_t unopenableType(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return 0;
+    }
+    const mode_t type = status.st_mode & S_IFMT;
+    return type == S_IFIFO || type == S_IFSOCK || type == S_IFCHR || type == S_IFBLK ? type : 0;
+}
 
 const char* prefaultingVFS() {
     static const char* const name = []() -> const char* {
