@@ -136,6 +136,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {"in use"},
                 false,
                 true},
+        RowCase{"ARemovalRefusedInUseOffersToStopWhatHoldsIt",
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
+                    list.held.insert(p.path);
+                },
+                false,
+                false,
+                {},
+                {},
+                false,
+                true},
+        RowCase{"AnotherPathRefusedInUseChangesNothing",
+                [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
+                    list.held.insert(p.path + "/inner");
+                },
+                false,
+                false,
+                {},
+                {},
+                false,
+                false},
         RowCase{"ClearedButProtected",
                 [](CleanupProposal& p, std::set<std::string>&, ProposalListFacts& list) {
                     p.inUseBy = {"pycharm"};

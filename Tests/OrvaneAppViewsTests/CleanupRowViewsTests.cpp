@@ -10,6 +10,7 @@
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneApp/Views/Cleanup/ToolCleanupsCard.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
+#include "OrvaneApp/Views/Disk/RowProblemLine.hpp"
 #include "OrvaneAppModelTests/RemovalModelSupport.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/SleeperProcess.hpp"
@@ -144,6 +145,67 @@ TEST_F(CleanupRowViews, StoppingAHolderAsksFirstAndAStopRequestedTurnsIntoForce)
     EXPECT_EQ(line.stopButtons()[0]->text(), QStringLiteral("Force stop"));
     EXPECT_EQ(line.stopButtons()[0]->toolTip(),
               QStringLiteral("Ends it at once, without letting it save."));
+}
+
+// A removal refused because a running program uses the item is no dead end: under the Clean
+// up row, and under the problem line the Disk screen's rows and the category sheet show, the
+// programs holding it are listed with their Stop buttons, though the item was not built as one
+// in use; stopping the holder lets the next removal go through.
+TEST_F(CleanupRowViews, ARemovalRefusedInUseOffersToStopWhatHoldsIt) {
+    const std::string path = inHome(".cache/held");
+    auto proposal = proposalFor(".cache/held", "held");
+    auto holder = holdOpen(".cache/held/data.bin");
+    ProposalRow row(model(), proposal);
+    finish();
+    ASSERT_EQ(row.blockersLine(), nullptr) << "not built in use";
+
+    model().removals().removePaths({path}, "held");
+    finish();
+    ASSERT_TRUE(model().removals().heldPaths().contains(path));
+    ASSERT_TRUE(model().removals().rowProblems().contains(path));
+    EXPECT_EQ(model().removals().rowProblems().at(path).rfind("In use by ", 0), 0u)
+        << model().removals().rowProblems().at(path);
+
+    row.refresh();
+    finish();
+    const struct {
+        const char* row;
+        std::function<BlockersLine*()> line;
+    } rows[] = {
+        {"a Clean up row", [&] { return row.blockersLine(); }},
+        {"a Disk or category row's problem line",
+         [&, line = std::make_shared<std::unique_ptr<RowProblemLine>>()]() {
+             *line = std::make_unique<RowProblemLine>(model(), path, "held");
+             finish();
+             return (*line)->blockers();
+         }},
+    };
+    for (const auto& shown : rows) {
+        BlockersLine* line = shown.line();
+        ASSERT_NE(line, nullptr) << shown.row;
+        ASSERT_TRUE(line->found().has_value()) << shown.row;
+        ASSERT_EQ(line->found()->size(), 1u) << shown.row;
+        EXPECT_EQ(line->found()->front().pid, holder->pid()) << shown.row;
+        EXPECT_EQ(line->stopButtons().size(), 1u) << shown.row;
+    }
+
+    // Stopping it from the Disk row's line ends the holder; the next removal goes through.
+    RowProblemLine problem(model(), path, "held");
+    finish();
+    ASSERT_NE(problem.blockers(), nullptr);
+    ASSERT_EQ(problem.blockers()->stopButtons().size(), 1u);
+    problem.blockers()->stopButtons()[0]->click();
+    ASSERT_NE(problem.blockers()->confirmation(), nullptr);
+    problem.blockers()
+        ->confirmation()
+        ->findChild<QAbstractButton*>(QStringLiteral("confirmStop"))
+        ->click();
+    holder->wait();
+    model().removals().removePaths({path}, "held");
+    finish();
+    EXPECT_FALSE(model().removals().heldPaths().contains(path));
+    EXPECT_FALSE(model().removals().rowProblems().contains(path));
+    EXPECT_TRUE(model().removals().isRemoved(path));
 }
 
 TEST_F(CleanupRowViews, DeleteGoesAtOnceOrAsksAndTheRowFollowsItsRemoval) {

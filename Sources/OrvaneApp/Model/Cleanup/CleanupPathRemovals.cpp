@@ -102,6 +102,7 @@ void CleanupRemovals::requestPathRemoval(const std::vector<std::string>& paths,
     if (paths.empty() || !actionGate_.notClosed(what, area) || !surroundings_.executor()) {
         return;
     }
+    forgetHeld(paths);
     mutateRowProblems([&paths](std::map<std::string, std::string>& problems) {
         for (const auto& path : paths) {
             problems.erase(path);
@@ -240,6 +241,7 @@ void CleanupRemovals::reportPathRemoval(const std::vector<std::string>& requeste
                                  ? OutcomeKind::notDone
                                  : outcomeOfItems(static_cast<std::size_t>(count), leftInPlace);
     outcomes_.tellOutcome(area, RemovalText::pathsMoved(what, count, bytes), details, kind);
+    noteHeld(batch);
     mutateRowProblems([&problems](std::map<std::string, std::string>& rows) {
         for (auto& [path, problem] : problems) {
             rows[path] = problem;
@@ -269,6 +271,7 @@ bool CleanupRemovals::startWaitingAction() {
             outcomes_.tellProblem(next.area, RemovalText::confirmationExpired(next.what));
             continue;
         }
+        forgetHeld(next.paths);
         mutateRowProblems([&next](std::map<std::string, std::string>& problems) {
             for (const auto& path : next.paths) {
                 problems.erase(path);
@@ -280,8 +283,35 @@ bool CleanupRemovals::startWaitingAction() {
     return drainRemovalQueue();
 }
 
+void CleanupRemovals::noteHeld(const CleanupBatchResult& batch) {
+    mutateHeldPaths([&batch](std::set<std::string>& held) {
+        for (const auto& result : batch.results) {
+            const auto* refused = std::get_if<CleanupOutcomes::Refused>(&result.outcome);
+            if (refused && refused->refusal.code == RefusalCode::inUse) {
+                held.insert(result.path);
+            } else {
+                held.erase(result.path);
+            }
+        }
+    });
+}
+
+void CleanupRemovals::forgetHeld(const std::vector<std::string>& paths) {
+    mutateHeldPaths([&paths](std::set<std::string>& held) {
+        for (const auto& path : paths) {
+            held.erase(path);
+        }
+    });
+}
+
 void CleanupRemovals::changeRowProblems(
     const std::map<std::string, std::optional<std::string>>& changes) {
+    std::vector<std::string> changed;
+    for (const auto& [path, problem] : changes) {
+        changed.push_back(path);
+    }
+    // Another problem, or none, replaces the refusal.
+    forgetHeld(changed);
     mutateRowProblems([&changes](std::map<std::string, std::string>& problems) {
         for (const auto& [path, problem] : changes) {
             if (problem) {

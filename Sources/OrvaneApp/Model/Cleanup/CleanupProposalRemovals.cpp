@@ -265,6 +265,7 @@ void CleanupRemovals::reportProposalRemoval(const std::vector<CleanupProposal>& 
     outcomes_.tellOutcome(area, result, std::move(allDetails),
                           outcomeOfItems(outcomes.moved.size() + adminItems.size() - adminFailed,
                                          outcomes.problems.size() + adminFailed));
+    noteHeld(batch);
     mutateRowProblems([&outcomes](std::map<std::string, std::string>& rows) {
         for (const auto& [path, problem] : outcomes.problems) {
             rows[path] = problem;
@@ -285,6 +286,7 @@ void CleanupRemovals::removeNow(const CleanupProposal& proposal, bool confirmed,
     }
     proposalConfirmedAt_[proposal.id] = clock_.now();
     proposalAskedIn_[proposal.id] = area;
+    forgetHeld({proposal.path});
     mutateRowProblems([&proposal](std::map<std::string, std::string>& problems) {
         problems.erase(proposal.path);
     });

@@ -60,6 +60,9 @@ class CleanupRemovals : public QObject {
     ORVANE_OBSERVED_READONLY(std::set<std::string>, removingPaths, RemovingPaths, CompareEqual)
     // Why an item stayed where it is, by path, for its row.
     ORVANE_OBSERVED_READONLY(RowProblemsByPath, rowProblems, RowProblems, CompareEqual)
+    // The paths whose latest removal was refused because running programs use them: their
+    // rows offer to stop those programs. Each also has its row problem.
+    ORVANE_OBSERVED_READONLY(std::set<std::string>, heldPaths, HeldPaths, CompareEqual)
     // The removals of chosen paths waiting for the running action, oldest first.
     ORVANE_OBSERVED_READONLY(std::vector<PathRemoval>, pathRemovalQueue, PathRemovalQueue,
                              CompareEqual)
@@ -194,6 +197,11 @@ Q_SIGNALS:
     void proposalsRemoved(const std::vector<std::string>& userPaths, bool nextStarted);
 
 private:
+    // Marks the paths of `batch` refused as in use as held, and the others as no longer held.
+    void noteHeld(const CleanupBatchResult& batch);
+    // `paths` are being removed again (or their problems went): none is held any more.
+    void forgetHeld(const std::vector<std::string>& paths);
+
     // Drops from `stopRequested` every process asked to stop that has ended.
     void forgetEndedStopRequests();
 

@@ -30,6 +30,7 @@ public:
     template <typename Change> void mutateRowProblems(Change&& change) {
         room_.mutateRowProblems(std::forward<Change>(change));
     }
+    void setHeldPaths(const std::set<std::string>& value) { room_.setHeldPaths(value); }
     template <typename Change> void mutatePathRemovalQueue(Change&& change) {
         room_.mutatePathRemovalQueue(std::forward<Change>(change));
     }

@@ -98,7 +98,7 @@ ProposalRow::ProposalRow(AppModel& model, const CleanupProposal& proposal, QWidg
     refresh_->follow(&model_, &AppModel::storageServicesDidChange);
     for (const auto change :
          {&CleanupRemovals::removingDidChange, &CleanupRemovals::removalQueueDidChange,
-          &CleanupRemovals::rowProblemsDidChange}) {
+          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::heldPathsDidChange}) {
         refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
@@ -288,9 +288,10 @@ void ProposalRow::refresh() {
     const bool wasBusy = state_.busy();
     const CleanupModel& cleanup = model_.cleanup();
     const CleanupRemovals& removals = model_.removals();
-    state_ = proposalRowState(proposal_, removals.removing(),
-                              {cleanup.decidingModel().has_value(), removals.unblocked()}, archive,
-                              model_.jobs().compressionJob());
+    state_ = proposalRowState(
+        proposal_, removals.removing(),
+        {cleanup.decidingModel().has_value(), removals.unblocked(), removals.heldPaths()}, archive,
+        model_.jobs().compressionJob());
     busyText_ = proposalBusyText(proposal_, state_, archive.current,
                                  state_.removing &&
                                      removals.isQueuedForRemoval(proposal_.id, std::nullopt));
@@ -417,7 +418,8 @@ void ProposalRow::updateProblemLine() {
     clear(*problemHolder_);
     problem_ = nullptr;
     if (!key.empty()) {
-        problem_ = new RowProblemLine(model_, proposal_.path, proposal_.title);
+        problem_ = new RowProblemLine(model_, proposal_.path, proposal_.title,
+                                      RowProblemLine::Stops::byTheRow);
         problemHolder_->addWidget(problem_);
     }
 }

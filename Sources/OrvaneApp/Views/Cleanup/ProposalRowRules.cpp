@@ -25,6 +25,7 @@ ProposalRowState proposalRowState(const CleanupProposal& proposal,
     state.blocked =
         !state.cleared &&
         (state.deciding ? CleanupGuard::blocksRemoval(proposal.guardReason) : proposal.inUse());
+    state.held = list.held.contains(proposal.path);
     state.removable = !state.blocked && proposal.classification.risk != RiskLevel::protected_;
     state.archiving = archive.busy.contains(proposal.path);
     state.removing = removing.contains(proposal.id);
@@ -117,6 +118,9 @@ bool showsGuardWarning(const CleanupProposal& proposal, const ProposalRowState& 
 }
 
 bool showsBlockersLine(const CleanupProposal& proposal, const ProposalRowState& state) {
+    if (state.held && !state.busy()) {
+        return true;
+    }
     return (state.blocked || state.cleared) &&
            (proposal.inUse() || startsWith(proposal.guardReason, "In use by") ||
             startsWith(proposal.guardReason, "A running process"));

@@ -22,6 +22,8 @@ struct ProposalRowState {
     // The last blockers check found nothing holding the item.
     bool cleared = false;
     bool blocked = false;
+    // Its latest removal was refused because running programs use it.
+    bool held = false;
     bool removable = false;
     bool archiving = false;
     bool removing = false;
@@ -37,6 +39,8 @@ struct ProposalListFacts {
     bool deciding = false;
     // The ids of the proposals the latest blockers check found free.
     std::set<std::string> unblocked;
+    // The paths whose latest removal was refused because running programs use them.
+    std::set<std::string> held;
 };
 
 // While a model decides, the guard's reason blocks when it forbids removal; while the rules
@@ -96,7 +100,9 @@ std::vector<RowBadge> evidenceBadges(const CleanupProposal& proposal);
 // The guard's warning while the item is not cleared.
 bool showsGuardWarning(const CleanupProposal& proposal, const ProposalRowState& state);
 // The blockers line for a blocked or cleared item held by running software: it stays after a
-// check cleared the item, and is not shown for the other blocking reasons.
+// check cleared the item, and is not shown for the other blocking reasons. Whatever the item
+// was built as, a removal refused because running programs use it shows the line, so that
+// those programs can be stopped from the row.
 bool showsBlockersLine(const CleanupProposal& proposal, const ProposalRowState& state);
 
 enum class DeleteRoute { removeAtOnce, confirmFirst };

@@ -150,8 +150,8 @@ CategorySheet::CategorySheet(AppModel& model, DataCategory category,
     for (const auto change :
          {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removedIDsDidChange,
           &CleanupRemovals::removingDidChange, &CleanupRemovals::removingPathsDidChange,
-          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::removalQueueDidChange,
-          &CleanupRemovals::pathRemovalQueueDidChange}) {
+          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::heldPathsDidChange,
+          &CleanupRemovals::removalQueueDidChange, &CleanupRemovals::pathRemovalQueueDidChange}) {
         refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);

@@ -5,10 +5,12 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"
 #include "OrvaneApp/Views/Cleanup/RowProblem.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace orvane {
 
@@ -21,17 +23,22 @@ RowProblemLook rowProblemLook(AppModel& model, const std::string& path, const st
         found != removals.rowProblems().end()) {
         look.problem = found->second;
         look.quit = rowQuitPart(path, name, model.jobs().archiveJob());
+        look.held = removals.heldPaths().contains(path);
     }
     return look;
 }
 
 RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const std::string& name,
-                               QWidget* parent)
+                               Stops stops, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("rowProblemLine"));
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
+    column->addLayout(row);
     const CleanupRemovals& removals = model.removals();
     const auto found = removals.rowProblems().find(path);
     if (found == removals.rowProblems().end()) {
@@ -60,6 +67,16 @@ RowProblemLine::RowProblemLine(AppModel& model, const std::string& path, const s
         quit_ = button;
         break;
     }
+    }
+    if (stops == Stops::here && removals.heldPaths().contains(path)) {
+        // The programs that held it are looked for afresh: what was refused names them, and
+        // they may have ended since.
+        CleanupProposal held;
+        held.id = "held:" + path;
+        held.path = path;
+        held.title = name;
+        blockers_ = new BlockersLine(model, held, this);
+        column->addWidget(blockers_);
     }
 }
 
