@@ -590,39 +590,73 @@ TEST(BrowserColumns, ColumnsGiveWayInOrderAsTheRowNarrows) {
     }
 }
 
+} // namespace
+
+void PrintTo(const TrailFit& fit, std::ostream* out) {
+    *out << "roots " << (fit.roots ? std::to_string(*fit.roots) : "whole") << ";";
+    for (const auto& folder : fit.folders) {
+        *out << " " << (folder.shown ? "" : "folded:")
+             << (folder.width ? std::to_string(*folder.width) : "whole");
+    }
+}
+
+namespace {
+
 // --- Folder trail ----------------------------------------------------------------------------
 
-// Roots 90 wide, chevrons 10, spacing 4: each shown folder costs 18 besides its name.
-TEST(CrumbTrail, WholeWhileItFitsThenTheMiddleFoldsThenTheLongestShortens) {
-    const auto trail = [](std::vector<CrumbWidths::Folder> folders) {
-        return CrumbWidths{90, 10, 4, std::move(folders)};
+// Roots 90 wide (40 at its shortest), chevrons 10, spacing 4: each shown folder costs 18
+// besides its name, and the "…" crumb 30; a name keeps 100 before any folder folds.
+TEST(CrumbTrail, TheLongestShortensFirstThenTheMiddleFoldsBehindAnEllipsisThenTheRootsAreCut) {
+    const auto trail = [](std::vector<CrumbWidths::Link> folders) {
+        return CrumbWidths{{90, 40}, 10, 4, 12, 100, std::move(folders)};
     };
-    using Fits = std::vector<CrumbFit>;
     const CrumbFit whole{};
     const CrumbFit folded{false, std::nullopt};
     const auto held = [](int width) { return CrumbFit{true, width}; };
+    const auto fit = [](std::vector<CrumbFit> folders, std::optional<int> roots = std::nullopt) {
+        return TrailFit{roots, std::move(folders)};
+    };
     // au7user (60), Projects (48), big-tree (52): 90 + 3 × 18 + 160 = 304.
     const auto deep = trail({{60, 40}, {48, 40}, {52, 40}});
+    // au7user, Projects and a name of 600: 90 + 54 + 708 = 852.
+    const auto longName = trail({{60, 40}, {48, 40}, {600, 40}});
     const struct {
         const char* name;
         CrumbWidths widths;
         int available;
-        Fits fits;
+        TrailFit fit;
     } cases[] = {
-        {"no folders", trail({}), 10, {}},
-        {"exactly fits", deep, 304, {whole, whole, whole}},
-        {"one pixel short: the middle folds", deep, 303, {whole, folded, whole}},
-        {"the first and the last, whole", deep, 238, {whole, folded, whole}},
-        {"then the longest shortens", deep, 234, {held(56), folded, whole}},
-        {"to a common width", deep, 226, {held(50), folded, held(50)}},
-        {"never below the shortest form", deep, 206, {held(40), folded, held(40)}},
-        {"the first goes when both cannot fit", deep, 190, {folded, folded, whole}},
-        {"the current folder at its shortest at last", deep, 100, {folded, folded, held(40)}},
-        {"a single folder shortens", trail({{300, 40}}), 200, {held(92)}},
+        {"no folders", trail({}), 200, fit({})},
+        {"no folders, the roots cut", trail({}), 60, fit({}, 60)},
+        {"exactly fits", deep, 304, fit({whole, whole, whole})},
+        {"short names fold rather than shorten", deep, 303, fit({whole, folded, whole})},
+        {"the first and the last, whole", deep, 268, fit({whole, folded, whole})},
+        {"then the longest shortens", deep, 267, fit({held(59), folded, whole})},
+        {"to a common width", deep, 252, fit({held(48), folded, held(48)})},
+        {"never below the shortest form", deep, 236, fit({held(40), folded, held(40)})},
+        {"the first folds when both cannot fit", deep, 235, fit({folded, folded, whole})},
+        {"the current folder shortens", deep, 189, fit({folded, folded, held(51)})},
+        {"the roots link is cut last", deep, 177, fit({folded, folded, held(40)}, 89)},
+        {"never below its shortest form", deep, 100, fit({folded, folded, held(40)}, 40)},
+        {"a long name shortens alone while it stays readable", longName, 500,
+         fit({whole, whole, held(248)})},
+        {"then the middle folds", longName, 320, fit({whole, folded, held(104)})},
+        {"and the long name goes below readable before the first folder", longName, 300,
+         fit({whole, folded, held(84)})},
+        {"a single folder shortens", trail({{300, 40}}), 200, fit({held(92)})},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fitCrumbs(c.widths, c.available), c.fits) << c.name;
+        const auto laidOut = fitCrumbs(c.widths, c.available);
+        EXPECT_EQ(laidOut, c.fit) << c.name;
+        if (laidOut.roots == std::nullopt || *laidOut.roots > c.widths.roots.shortest) {
+            EXPECT_LE(trailWidth(c.widths, laidOut), c.available) << c.name;
+        }
     }
+    EXPECT_EQ(fitCrumbs(deep, 268).folded(), std::vector<std::size_t>{1});
+    EXPECT_EQ(fitCrumbs(deep, 268).foldedAt(), 1u);
+    EXPECT_EQ(fitCrumbs(deep, 235).folded(), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(fitCrumbs(deep, 304).foldedAt(), std::nullopt);
+    EXPECT_EQ(narrowestTrail(deep), 40 + 30 + 18 + 40);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/PlainSymbolButton.hpp"
@@ -15,6 +16,7 @@
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
+#include "OrvaneApp/Views/Disk/CrumbTrail.hpp"
 #include "OrvaneApp/Views/Disk/FileActionBanner.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
@@ -27,6 +29,7 @@
 #include "OrvaneApp/Views/Disk/ScanControls.hpp"
 #include "OrvaneApp/Views/Disk/SpaceCard.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
+#include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneAppModelTests/StorageModelSupport.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
@@ -36,6 +39,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -96,6 +100,15 @@ protected:
         }
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+    // A folder of the trail, named as it is in the home folder.
+    IndexedItem folder(std::int64_t id, const std::string& name) {
+        IndexedItem item;
+        item.id = id;
+        item.path = inHome(name);
+        item.name = name;
+        item.kind = ItemKind::directory;
+        return item;
     }
     BrowserRow* rowNamed(const FolderBrowser& browser, const std::string& name) {
         for (auto* row : browser.rows()) {
@@ -519,14 +532,6 @@ TEST_F(DiskViews, TheTrailShowsEveryFolderWholeWhileItFits) {
     view.resize(1200, 900);
     view.show();
     settle();
-    const auto folder = [&](std::int64_t id, const std::string& name) {
-        IndexedItem item;
-        item.id = id;
-        item.path = inHome(name);
-        item.name = name;
-        item.kind = ItemKind::directory;
-        return item;
-    };
     const auto links = [&] {
         const auto& buttons = view.browser()->trailButtons();
         return std::vector<QAbstractButton*>(buttons.begin() + 1, buttons.end());
@@ -558,8 +563,112 @@ TEST_F(DiskViews, TheTrailShowsEveryFolderWholeWhileItFits) {
     ASSERT_EQ(shown.size(), 12u);
     EXPECT_TRUE(shown.front()->isVisible());
     EXPECT_TRUE(shown.back()->isVisible());
-    EXPECT_GE(shown.back()->width(), textWidth(*shown.back())) << "the current folder is whole";
+    EXPECT_TRUE(shown.back()->isVisible()) << "the current folder stays";
     EXPECT_FALSE(shown[5]->isVisible()) << "a middle folder folds first";
+}
+
+// A current folder of 60 characters in the window at three widths, down to the smallest, read
+// from the drawn widgets: every part lies inside the trail at the width the rules gave it, a
+// shortened name ends in an ellipsis, the longest name is the one shortened, and a folded
+// folder is named in the menu of the "…" crumb that stands for it.
+TEST_F(DiskViews, TheTrailFoldsBehindAnEllipsisAndDrawsEachCrumbAtItsWidth) {
+    openedModel();
+    model().setSection(AppSection::disk);
+    MainWindow window(model());
+    window.show();
+    const std::string current = "kestrin-release-notes-and-long-folder-names-of-the-2026-plan";
+    ASSERT_EQ(current.size(), 60u);
+    inject(model().index()).setRoots({folder(1, "au7user")});
+    inject(model().index())
+        .setCrumbs({folder(2, "au7user"), folder(3, "Projects"), folder(4, current)});
+    settle();
+    auto* browser = window.findChild<FolderBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    CrumbTrail& trail = browser->trail();
+    const auto advance = [](const design::LinkButton& link, const QString& text) {
+        return static_cast<int>(std::ceil(QFontMetricsF(link.font()).horizontalAdvance(text)));
+    };
+    const auto cut = [](const design::LinkButton& link) { return link.shownText() != link.text(); };
+    // What the trail draws at the window's width, checked part by part; the folded folders.
+    const auto drawnAt = [&](const char* name, int width) {
+        SCOPED_TRACE(name);
+        window.resize(width, 900);
+        settle();
+        std::vector<QWidget*> parts;
+        for (auto* part : trail.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part->isVisible()) {
+                parts.push_back(part);
+            }
+        }
+        std::sort(parts.begin(), parts.end(),
+                  [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        int end = 0;
+        for (const auto* part : parts) {
+            EXPECT_GE(part->x(), end) << "parts overlap";
+            end = part->geometry().right() + 1;
+        }
+        EXPECT_LE(end, trail.width()) << "a part reaches past the trail";
+        std::vector<const design::LinkButton*> links{&trail.rootsLink()};
+        links.insert(links.end(), trail.folderLinks().begin(), trail.folderLinks().end());
+        for (const auto* link : links) {
+            if (!link->isVisible()) {
+                continue;
+            }
+            const QString shown = link->shownText();
+            EXPECT_LE(advance(*link, shown), link->width()) << shown.toStdString();
+            if (cut(*link)) {
+                EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+            } else {
+                EXPECT_GE(link->width(), advance(*link, link->text())) << shown.toStdString();
+            }
+        }
+        // The longest name goes first: no folder left whole is wider than a shortened one.
+        for (const auto* shortened : trail.folderLinks()) {
+            for (const auto* whole : trail.folderLinks()) {
+                if (shortened->isVisible() && whole->isVisible() && cut(*shortened) &&
+                    !cut(*whole)) {
+                    EXPECT_LE(whole->width(), shortened->width()) << whole->text().toStdString();
+                }
+            }
+        }
+        // The "…" crumb shows exactly when folders are folded, and its menu names them.
+        std::vector<std::string> hidden;
+        for (const auto* link : trail.folderLinks()) {
+            if (!link->isVisible()) {
+                hidden.push_back(link->text().toStdString());
+            }
+        }
+        EXPECT_EQ(trail.foldedLink().isVisible(), !hidden.empty());
+        std::vector<std::string> named;
+        for (const auto* action : trail.foldedMenu().actions()) {
+            named.push_back(action->text().toStdString());
+        }
+        EXPECT_EQ(named, hidden);
+        EXPECT_TRUE(trail.folderLinks().back()->isVisible()) << "the current folder stays";
+        return hidden;
+    };
+    const auto& links = trail.folderLinks();
+    ASSERT_EQ(links.size(), 3u);
+
+    EXPECT_TRUE(drawnAt("wide", 1600).empty());
+    EXPECT_FALSE(cut(*links[0]));
+    EXPECT_FALSE(cut(*links[1]));
+    EXPECT_TRUE(cut(*links[2])) << "the long name shortens first";
+
+    EXPECT_EQ(drawnAt("narrower", 1100), std::vector<std::string>{"Projects"});
+    EXPECT_FALSE(cut(*links[0]));
+
+    window.layout()->activate();
+    EXPECT_FALSE(drawnAt("smallest", window.minimumWidth()).empty());
+
+    // The menu of the "…" crumb opens the folded folder.
+    window.resize(1100, 900);
+    settle();
+    ASSERT_FALSE(trail.foldedMenu().actions().isEmpty());
+    trail.foldedMenu().actions().front()->trigger();
+    settle();
+    ASSERT_EQ(model().index().crumbs().size(), 2u);
+    EXPECT_EQ(model().index().crumbs().back().name, "Projects");
 }
 
 TEST_F(DiskViews, EachAreaItShowsReachesTheScreen) {

@@ -56,6 +56,14 @@ void LinkButton::setElidable(bool elidable) {
     updateGeometry();
 }
 
+QString LinkButton::shownText() const {
+    const int room = contentsRect().width();
+    if (!elidable_ || room >= wholeAdvance(font(), text())) {
+        return text();
+    }
+    return QFontMetrics(font()).elidedText(text(), Qt::ElideRight, room);
+}
+
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const DynamicColour& colour = isEnabled() ? Theme::signal : Theme::inkTertiary;
@@ -65,11 +73,8 @@ void LinkButton::paintEvent(QPaintEvent*) {
     }
     painter.setPen(ink);
     painter.setFont(font());
-    const bool whole = !elidable_ || contentsRect().width() >= wholeAdvance(font(), text());
-    const QString shown =
-        whole ? text()
-              : painter.fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     shownText());
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setPen(QPen(withOpacity(Theme::signal.resolve(*this), 0.85), 1));
         painter.drawLine(contentsRect().bottomLeft(), contentsRect().bottomRight());

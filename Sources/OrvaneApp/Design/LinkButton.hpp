@@ -18,6 +18,8 @@ public:
     // A link that may be narrower than its text, which then ends in an ellipsis and shows
     // whole in its tooltip (a folder in a path trail).
     void setElidable(bool elidable);
+    // The text as drawn at the present width: whole, or shortened to end in an ellipsis.
+    QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

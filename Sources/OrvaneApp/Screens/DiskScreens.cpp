@@ -9,13 +9,17 @@
 #include "OrvaneApp/Screens/OutcomesOnEveryScreen.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Disk/CategorySheet.hpp"
+#include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 #include "OrvaneApp/Views/Disk/ItemDetailSheet.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 namespace orvane::screens {
 
@@ -245,6 +249,39 @@ std::unique_ptr<QWidget> buildDiskBrowser() {
 
 std::unique_ptr<QWidget> buildDiskBrowserLongNames() {
     return diskBrowser(true);
+}
+
+std::unique_ptr<QWidget> buildDiskLongFolder() {
+    auto made = diskBrowser(false);
+    auto& host = dynamic_cast<ScreenModelHost&>(*made);
+    const std::string home = host.model().removalPolicy().home();
+    inject(host.model().index())
+        .setCrumbs({item(home, 2, "Projects", ItemKind::directory, 14'000'000'000, 90'000),
+                    item(home, 3, "Projects/kestrin", ItemKind::directory, 13'800'000'000, 75'600),
+                    item(home, 4,
+                         "Projects/kestrin/"
+                         "kestrin-release-notes-and-long-folder-names-of-the-2026-plan",
+                         ItemKind::directory, 13'800'000'000, 75'600)});
+    const std::string held = projectRows(home)[1].item.path;
+    inject(host.model().removals()).setHeldPaths({held});
+    inject(host.model().removals())
+        .mutateRowProblems([&held](std::map<std::string, std::string>& problems) {
+            problems[held] = "In use by sleeper. Quit it and try again.";
+        });
+    return made;
+}
+
+void scrollToFolders(QWidget& root) {
+    auto* browser = root.findChild<FolderBrowser*>();
+    for (auto* area : root.findChildren<QScrollArea*>()) {
+        if (browser != nullptr && area->widget() != nullptr &&
+            area->widget()->isAncestorOf(browser)) {
+            area->verticalScrollBar()->setValue(browser->mapTo(area->widget(), QPoint()).y());
+            return;
+        }
+    }
+    // A render of another state under this name would mislead whoever looks at it.
+    throw std::logic_error("the Disk screen shows no folder browser");
 }
 
 std::unique_ptr<QWidget> buildDiskAmongOtherOutcomes() {

@@ -20,6 +20,11 @@ std::unique_ptr<QWidget> buildCategorySheet();
 std::unique_ptr<QWidget> buildItemDetailSheet();
 // The browser and the sheet with a 170-character file name deep in a folder.
 std::unique_ptr<QWidget> buildDiskBrowserLongNames();
+// The browser inside a folder of 60 characters, with a row whose removal was refused because a
+// running program uses it.
+std::unique_ptr<QWidget> buildDiskLongFolder();
+// Scrolls a shown Disk screen to its folder browser, as a person does to reach it.
+void scrollToFolders(QWidget& root);
 // The browser while every screen has an outcome of its own: Disk shows only its own.
 std::unique_ptr<QWidget> buildDiskAmongOtherOutcomes();
 std::unique_ptr<QWidget> buildCategorySheetLongNames();

@@ -6,85 +6,144 @@ namespace orvane {
 
 namespace {
 
-// The width of the roots link and the shown folders, each at `widthOf`.
-template <typename WidthOf>
-int trailWidth(const CrumbWidths& widths, const std::vector<CrumbFit>& fits, WidthOf widthOf) {
-    int total = widths.roots;
-    for (std::size_t at = 0; at < fits.size(); ++at) {
-        if (fits[at].shown) {
-            total += 2 * widths.spacing + widths.chevron + widthOf(at);
+// A crumb after the roots link: its chevron, its link and the spacing on both sides.
+int crumbCost(const CrumbWidths& widths, int link) {
+    return 2 * widths.spacing + widths.chevron + link;
+}
+
+int linkWidth(const CrumbWidths::Link& link, const CrumbFit& fit) {
+    return fit.width.value_or(link.whole);
+}
+
+// Shortens the longest shown names of `fit` to the widest common width that lets the trail
+// fit, each name to no less than `floor(name)`; false, with `fit` unchanged, when even that
+// does not fit.
+template <typename Floor>
+bool shortenLongest(const CrumbWidths& widths, TrailFit& fit, int available, Floor floor) {
+    const auto& folders = widths.folders;
+    TrailFit trial = fit;
+    const auto capped = [&](int cap) {
+        for (std::size_t at = 0; at < folders.size(); ++at) {
+            auto& folder = trial.folders[at];
+            if (!folder.shown) {
+                folder.width.reset();
+                continue;
+            }
+            const int whole = folders[at].whole;
+            const int lowest = std::min(whole, floor(folders[at]));
+            folder.width = whole > cap ? std::optional<int>(std::max(cap, lowest)) : std::nullopt;
+            if (folder.width == whole) {
+                folder.width.reset();
+            }
+        }
+        return trailWidth(widths, trial);
+    };
+    int lowest = 0;
+    int highest = 0;
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        if (fit.folders[at].shown) {
+            highest = std::max(highest, folders[at].whole);
         }
     }
-    return total;
+    if (capped(lowest) > available) {
+        return false;
+    }
+    while (lowest < highest) {
+        const int middle = lowest + (highest - lowest + 1) / 2;
+        if (capped(middle) <= available) {
+            lowest = middle;
+        } else {
+            highest = middle - 1;
+        }
+    }
+    capped(lowest);
+    fit = trial;
+    return true;
 }
 
 } // namespace
 
-std::vector<CrumbFit> fitCrumbs(const CrumbWidths& widths, int available) {
+std::vector<std::size_t> TrailFit::folded() const {
+    std::vector<std::size_t> hidden;
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        if (!folders[at].shown) {
+            hidden.push_back(at);
+        }
+    }
+    return hidden;
+}
+
+std::optional<std::size_t> TrailFit::foldedAt() const {
+    const auto hidden = folded();
+    return hidden.empty() ? std::nullopt : std::optional<std::size_t>(hidden.front());
+}
+
+int trailWidth(const CrumbWidths& widths, const TrailFit& fit) {
+    int total = fit.roots.value_or(widths.roots.whole);
+    for (std::size_t at = 0; at < fit.folders.size(); ++at) {
+        if (fit.folders[at].shown) {
+            total += crumbCost(widths, linkWidth(widths.folders[at], fit.folders[at]));
+        }
+    }
+    if (fit.foldedAt()) {
+        total += crumbCost(widths, widths.folded);
+    }
+    return total;
+}
+
+int narrowestTrail(const CrumbWidths& widths) {
+    int total = widths.roots.shortest;
+    if (!widths.folders.empty()) {
+        total += crumbCost(widths, widths.folders.back().shortest);
+    }
+    if (widths.folders.size() > 1) {
+        total += crumbCost(widths, widths.folded);
+    }
+    return total;
+}
+
+TrailFit fitCrumbs(const CrumbWidths& widths, int available) {
     const auto& folders = widths.folders;
-    std::vector<CrumbFit> fits(folders.size());
-    const auto whole = [&](std::size_t at) { return folders[at].whole; };
-    if (folders.empty() || trailWidth(widths, fits, whole) <= available) {
-        return fits;
+    TrailFit fit{std::nullopt, std::vector<CrumbFit>(folders.size())};
+    if (trailWidth(widths, fit) <= available) {
+        return fit;
     }
-    // The middle folders go first, nearest the root first: the first folder says where the
-    // trail starts, the last where the user is.
-    for (std::size_t at = 1; at + 1 < folders.size(); ++at) {
-        fits[at].shown = false;
-        if (trailWidth(widths, fits, whole) <= available) {
-            return fits;
-        }
-    }
-    // Then the longest shown names are shortened to one common width, as wide as the room
-    // allows and never below a name's shortest form; the first folder goes when even that
-    // does not fit.
-    const auto shorten = [&](std::vector<CrumbFit>& shown) {
-        int lowest = 0;
-        int highest = 0;
-        for (std::size_t at = 0; at < folders.size(); ++at) {
-            if (shown[at].shown) {
-                highest = std::max(highest, folders[at].whole);
-            }
-        }
-        const auto capped = [&](int cap) {
-            return trailWidth(widths, shown, [&](std::size_t at) {
-                return std::max(std::min(folders[at].whole, cap), folders[at].shortest);
-            });
-        };
-        if (capped(lowest) > available) {
-            return false;
-        }
-        // The widest cap that fits.
-        while (lowest < highest) {
-            const int middle = lowest + (highest - lowest + 1) / 2;
-            if (capped(middle) <= available) {
-                lowest = middle;
-            } else {
-                highest = middle - 1;
-            }
-        }
-        for (std::size_t at = 0; at < folders.size(); ++at) {
-            if (shown[at].shown && folders[at].whole > lowest) {
-                shown[at].width = std::max(lowest, folders[at].shortest);
-            }
-        }
-        return true;
+    const auto readable = [&](const CrumbWidths::Link& link) {
+        return std::max(widths.readable, link.shortest);
     };
-    if (shorten(fits)) {
-        return fits;
+    const auto shortest = [](const CrumbWidths::Link& link) { return link.shortest; };
+    if (shortenLongest(widths, fit, available, readable)) {
+        return fit;
+    }
+    // The first folder says where the trail starts and the last where the user is: the ones
+    // between fold first, nearest the root first.
+    for (std::size_t at = 1; at + 1 < folders.size(); ++at) {
+        fit.folders[at].shown = false;
+        if (shortenLongest(widths, fit, available, readable)) {
+            return fit;
+        }
+    }
+    if (shortenLongest(widths, fit, available, shortest)) {
+        return fit;
     }
     if (folders.size() > 1) {
-        fits[0].shown = false;
-        for (auto& fit : fits) {
-            fit.width.reset();
-        }
-        if (shorten(fits)) {
-            return fits;
+        fit.folders.front().shown = false;
+        if (shortenLongest(widths, fit, available, shortest)) {
+            return fit;
         }
     }
-    // Nothing narrower exists: the current folder at its shortest.
-    fits.back().width = folders.back().shortest;
-    return fits;
+    // The current folder at its shortest, and the roots link cut to what is left.
+    for (auto& folder : fit.folders) {
+        folder.width.reset();
+    }
+    if (!folders.empty() && folders.back().shortest < folders.back().whole) {
+        fit.folders.back().width = folders.back().shortest;
+    }
+    const int rest = available - (trailWidth(widths, fit) - widths.roots.whole);
+    if (rest < widths.roots.whole) {
+        fit.roots = std::max(rest, widths.roots.shortest);
+    }
+    return fit;
 }
 
 } // namespace orvane

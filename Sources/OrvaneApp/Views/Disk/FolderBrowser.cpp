@@ -1,13 +1,11 @@
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
-#include "OrvaneApp/Design/LayoutClearing.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
 #include "OrvaneApp/Design/Pager.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
 #include "OrvaneApp/Design/SearchField.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
-#include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Design/TreemapView.hpp"
@@ -27,7 +25,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <unordered_map>
 
@@ -128,18 +125,17 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     up_->setObjectName(QStringLiteral("up"));
     up_->setAccessibleName(toQString(FolderBrowserText::upOneLevel));
     toolbar->addWidget(up_);
-    auto* trailScroll = new QScrollArea;
-    trailScroll->setFrameShape(QFrame::NoFrame);
-    trailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    trailScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    trailScroll->setWidgetResizable(true);
-    trailScroll->setFixedHeight(24);
-    trailScroll->viewport()->setAutoFillBackground(false);
-    trailBox_->setAutoFillBackground(false);
-    trailScroll->setWidget(trailBox_);
-    // The scroll area fills its widget's background; the trail shows the card through it.
-    trailBox_->setAutoFillBackground(false);
-    toolbar->addWidget(trailScroll, 1);
+    // The trail folds and shortens its folders to its width, so it never needs to scroll.
+    trailBox_->setObjectName(QStringLiteral("trail"));
+    trailBox_->setFixedHeight(24);
+    toolbar->addWidget(trailBox_, 1);
+    connect(trailBox_, &CrumbTrail::rootsChosen, this, [this] { model_.index().browseRoot(); });
+    connect(trailBox_, &CrumbTrail::folderChosen, this, [this](std::size_t at) {
+        const auto crumbs = model_.index().crumbs();
+        if (at < crumbs.size()) {
+            model_.index().browse(crumbs[at]);
+        }
+    });
     search_->setObjectName(QStringLiteral("browserSearch"));
     toolbar->addWidget(search_);
     large_->setObjectName(QStringLiteral("largeFiles"));
@@ -234,8 +230,8 @@ FolderBrowser::FolderBrowser(AppModel& model, std::function<void(const BrowseRow
     // why an item stayed.
     for (const auto change :
          {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange,
-          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::removalQueueDidChange,
-          &CleanupRemovals::pathRemovalQueueDidChange}) {
+          &CleanupRemovals::rowProblemsDidChange, &CleanupRemovals::heldPathsDidChange,
+          &CleanupRemovals::removalQueueDidChange, &CleanupRemovals::pathRemovalQueueDidChange}) {
         refresh_->follow(&model_.removals(), change);
     }
     refresh_->follow(&model_.jobs(), &JobsModel::archiveJobDidChange);
@@ -281,29 +277,16 @@ void FolderBrowser::rebuildTrail() {
         return;
     }
     trailKey_ = key;
-    auto* layout = &trailBox_->row();
-    design::clearLayout(*layout, design::RowWidgets::deleteNow);
-    trail_.clear();
-    auto* roots = new LinkButton(toQString(FolderBrowserText::scannedRoots), uiFont(12));
-    roots->setObjectName(QStringLiteral("scannedRoots"));
-    PointerOnHover::attach(*roots);
-    connect(roots, &QAbstractButton::clicked, this, [this] { model_.index().browseRoot(); });
-    layout->addWidget(roots);
-    trail_.push_back(roots);
+    std::vector<QString> names;
     for (const auto& crumb : crumbs) {
-        layout->addWidget(
-            new SymbolView(QStringLiteral("chevron.right"), 8, Theme::inkTertiary, QSize(10, 12)));
-        auto* button = new LinkButton(toQString(crumb.name), uiFont(12));
-        // A deep trail shortens its folders' names rather than cutting the last one.
-        button->setElidable(true);
-        PointerOnHover::attach(*button);
-        connect(button, &QAbstractButton::clicked, this,
-                [this, crumb] { model_.index().browse(crumb); });
-        layout->addWidget(button);
-        trail_.push_back(button);
+        names.push_back(toQString(crumb.name));
     }
-    layout->addStretch(1);
-    trailBox_->fold();
+    trailBox_->setFolders(names);
+    trail_.clear();
+    trail_.push_back(&trailBox_->rootsLink());
+    for (auto* link : trailBox_->folderLinks()) {
+        trail_.push_back(link);
+    }
 }
 
 void FolderBrowser::rebuild() {

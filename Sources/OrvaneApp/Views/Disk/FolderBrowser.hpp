@@ -61,6 +61,7 @@ public:
     design::Pager& pager() const { return *pager_; }
     // The trail's buttons: "Scanned roots", then one per crumb.
     const std::vector<QAbstractButton*>& trailButtons() const { return trail_; }
+    CrumbTrail& trail() const { return *trailBox_; }
 
     // Rebuilds now rather than at the next turn of the event loop.
     void rebuild();

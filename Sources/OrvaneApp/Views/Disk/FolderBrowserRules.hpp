@@ -16,6 +16,9 @@ namespace FolderBrowserText {
 inline constexpr const char* title = "Folders";
 inline constexpr const char* upOneLevel = "Up one level";
 inline constexpr const char* scannedRoots = "Scanned roots";
+// The trail's crumb that stands for the folders folded out of it, and its menu of them.
+inline constexpr const char* foldedFolders = "…";
+inline constexpr const char* foldedFoldersName = "Folders between";
 inline constexpr const char* searchPrompt = "Search names (Return)";
 inline constexpr const char* largeFiles = "Files ≥ 100 MB";
 inline constexpr const char* map = "Map";
