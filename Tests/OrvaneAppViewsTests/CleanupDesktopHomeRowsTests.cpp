@@ -3,92 +3,21 @@
 // decide: what each row says of keys, a model store, a project's environment, caches inside
 // kept folders and the user's books and saves, and which of them are ticked by themselves.
 
-#include "OrvaneApp/Design/ElidedLabel.hpp"
-#include "OrvaneApp/Design/LineLimitedText.hpp"
-#include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
-#include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
-#include "OrvaneAppModelTests/StorageModelSupport.hpp"
-#include "OrvaneStorage/Inventory/AppInventory.hpp"
-#include "Support/LinuxDesktopHome.hpp"
+#include "DesktopHomeRows.hpp"
 
-#include <QCoreApplication>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace orvane {
 namespace {
 
-using testing::LinuxDesktopHome;
-
-// What a row shows: its title, the consequence and the guard's warning (empty when hidden),
-// and whether the item is ticked by itself or asks to be confirmed on its own.
-struct ShownRow {
-    std::string title;
-    std::string consequence;
-    std::string guard;
-    bool ticked = false;
-    bool asksFirst = false;
-};
-
-class CleanupDesktopHomeRows : public testing::StorageModelTest {
+class CleanupDesktopHomeRows : public testing::DesktopHomeRowsTest {
 protected:
-    CleanupDesktopHomeRows() : desktop(home(), fixture.folder.path() / "system") {
+    CleanupDesktopHomeRows() {
         desktop.unusualKeys().modelStoreAndProject().booksAndSaves().cachesInKeptFolders();
         desktop.settled();
-        // The model's clock reads the machine's date, so that a month-old file is one to it.
-        fixture.clock.advance(std::max(0.0, Date::now().secondsSince(fixture.clock.now())));
     }
-
-    // The rows of the Clean up list after a scan of the home, by home-relative path, with the
-    // graph of the fixture's own desktop entries, as the model builds it of this system's.
-    std::map<std::string, ShownRow> rows() {
-        openedModel();
-        // Folder access is granted on this system, as its slow facts say.
-        model().setFullDiskAccessGranted(true);
-        AppInventory::Options options;
-        options.systemLibrary = std::nullopt;
-        options.desktopEntryDirectories = std::vector<std::string>{
-            desktop.systemEntries(), desktop.system("var/lib/snapd/desktop/applications"),
-            desktop.userEntries()};
-        options.packageStatus = desktop.system("var/lib/dpkg/status");
-        options.packageRoot = desktop.systemRoot().string();
-        AppsStateInjection(model().apps())
-            .setGraph(std::make_shared<const OwnershipGraph>(
-                AppInventory(home().string(), options).buildGraph()));
-        storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
-                                            .roots = {home().string()},
-                                            .minIndexedFileSize = 0},
-                                {});
-        model().cleanup().refreshProposals(true);
-        finish();
-
-        std::map<std::string, ShownRow> shown;
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        for (const CleanupProposal& proposal : model().cleanup().proposals()) {
-            auto* row = new ProposalRow(model(), proposal, &window);
-            layout->addWidget(row);
-            QCoreApplication::processEvents();
-            const auto visibleText = [](const design::LineLimitedText& label) {
-                return label.isVisibleTo(label.window()) ? label.accessibleName().toStdString()
-                                                         : std::string();
-            };
-            shown[proposal.path.substr(home().string().size() + 1)] = ShownRow{
-                row->findChild<design::ElidedLabel*>(QStringLiteral("title"))->text().toStdString(),
-                visibleText(row->consequenceLabel()), visibleText(row->guardLabel()),
-                model().cleanup().selected().contains(proposal.id),
-                proposal.requiresIndividualConfirmation};
-        }
-        return shown;
-    }
-
-    LinuxDesktopHome desktop;
 };
 
 TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
@@ -126,8 +55,9 @@ TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
         "If removed: Documents, databases and settings an app keeps for you.";
     const std::string modelStore =
         "A store of downloaded models: offered for your decision, never pre-selected.";
-    const std::string books = "The data folder of GnuCash: removing it may lose settings or "
-                              "documents, so it is never pre-selected.";
+    const std::string books = "The data folder of GnuCash: removing it loses your accounting "
+                              "books (~/.local/share/gnucash/books/household.gnucash), so it is "
+                              "never pre-selected.";
     const std::string saves = "Your own data (installed games and save games): offered for your "
                               "decision, never pre-selected.";
     const Case cases[] = {
@@ -148,11 +78,11 @@ TEST_F(CleanupDesktopHomeRows, EachCaseIsItsRow) {
         {".terraform.d/plugin-cache", "Terraform plugin cache", "", false},
         {".config/BraveSoftware/Brave-Browser/Default/Code Cache", "Brave code cache", "", false},
         {".config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
-         "Brave code cache", "", false},
+         "Brave service-worker cache", "", false},
         {".config/chromium/Default/Code Cache", "Chromium code cache", "", false},
-        {".config/google-chrome/Profile 1/GPUCache", "Google Chrome code cache", "", false},
-        {".config/microsoft-edge/Default/Service Worker/CacheStorage", "Microsoft Edge code cache",
-         "", false},
+        {".config/google-chrome/Profile 1/GPUCache", "Google Chrome GPU cache", "", false},
+        {".config/microsoft-edge/Default/Service Worker/CacheStorage",
+         "Microsoft Edge service-worker cache", "", false},
         {".config/vivaldi/Default/Code Cache", "Vivaldi code cache", "", false},
         // The books and the saves are told as what an app keeps for the user, asked for one
         // by one, never ticked, and guarded as the tool's list guards them.

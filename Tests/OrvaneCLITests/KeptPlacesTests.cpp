@@ -65,10 +65,18 @@ TEST_F(KeptPlacesTest, ProfilesKeyringsAndWhatIsAlwaysRefusedAreNotOffered) {
     for (const std::string kept :
          {"~/.mozilla", "~/.config/google-chrome", "~/.config/chromium", "~/.config/BraveSoftware",
           "~/.thunderbird", "~/.local/share/keyrings", "~/.password-store", "~/.pki", "~/.local",
-          "~/.local/share", "~/.local/share/Trash", "~/.local/share/Kestrin", "~/.config"}) {
+          "~/.local/share", "~/.local/share/Kestrin", "~/.config"}) {
         for (const std::string& path : paths) {
-            EXPECT_FALSE(path == kept || path.starts_with(kept + "/")) << path << " is offered";
+            EXPECT_FALSE((path == kept || path.starts_with(kept + "/")) &&
+                         !path.starts_with("~/.local/share/Trash/"))
+                << path << " is offered";
         }
+    }
+    // The trash stays; only what it holds is offered.
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(path.starts_with("~/.local/share/Trash") &&
+                     path != "~/.local/share/Trash/files")
+            << path << " is offered";
     }
 }
 

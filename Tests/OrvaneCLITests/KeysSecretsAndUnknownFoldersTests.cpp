@@ -185,8 +185,11 @@ TEST_F(KeysSecretsAndUnknownFoldersTest, FoldersNoRuleKnowsAreMovedOnlyWithAWord
     LinuxDesktopHome::write(desktop.at("src/tool/Cargo.toml"), "[package]\nname = \"tool\"\n");
     desktop.file("src/tool/src/main.rs");
     desktop.settled();
-    const std::string unsure = "The data folder of an app Kestrin cannot name for sure: removing "
-                               "it may lose settings or documents, so it is never pre-selected.";
+    // What is lost is named where the user's own work lies in it.
+    const auto unsure = [](const std::string& work) {
+        return "The data folder of an app Kestrin cannot name for sure: removing it loses " + work +
+               ", so it is never pre-selected.";
+    };
     const std::string project = "Your own data (your project's sources): only its build output "
                                 "comes back by itself, so it is offered for your decision, never "
                                 "pre-selected.";
@@ -195,8 +198,10 @@ TEST_F(KeysSecretsAndUnknownFoldersTest, FoldersNoRuleKnowsAreMovedOnlyWithAWord
         std::string guard;
     };
     const Case cases[] = {
-        {"Zotero", unsure},
-        {"Games/Heroic/Prefixes", unsure},
+        {"Zotero", unsure("your own documents (~/Zotero/storage/ABCD1234/paper.pdf)")},
+        {"Games/Heroic/Prefixes",
+         unsure("your saved games "
+                "(~/Games/Heroic/Prefixes/default/Game/pfx/drive_c/users/steamuser/save.dat)")},
         {"go/bin", "Your own data (installed go programs): offered for your decision, never "
                    "pre-selected."},
         {"src/web", project},

@@ -1,3 +1,4 @@
+#include "DesktopHomeRuns.hpp"
 #include "KestrinSession.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/FileHoldingChild.hpp"
@@ -20,29 +21,11 @@ protected:
             GTEST_SKIP() << *shared;
         }
         desktop.everything().settled();
-        // The data folder is the one in the home folder, as for a real user: it holds the
-        // user's flatpak installation and its exported entries.
-        for (std::string& variable : session.environment()) {
-            if (variable.starts_with("XDG_DATA_HOME=")) {
-                variable = "XDG_DATA_HOME=" + session.home() + "/.local/share";
-            }
-        }
+        DesktopHomeRuns::useDataFolderOfTheHome(session);
     }
 
     // What `cleanup list --all` offers after a scan of the home, by home-relative path.
-    std::map<std::string, JSONValue> offered() const {
-        const auto scanned = session.run({"scan", "home"});
-        EXPECT_EQ(scanned.status, 0) << scanned.out << scanned.err;
-        const auto listed = session.run({"cleanup", "list", "--all", "--no-duplicates"});
-        EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
-        std::map<std::string, JSONValue> items;
-        if (const auto* list = listed.json()["items"]->arrayValue()) {
-            for (const auto& item : *list) {
-                items.emplace(*item["path"]->stringValue(), item);
-            }
-        }
-        return items;
-    }
+    std::map<std::string, JSONValue> offered() const { return DesktopHomeRuns::offered(session); }
 
     // The offered item at `path`, failing the test when there is none.
     static const JSONValue& item(const std::map<std::string, JSONValue>& items,
@@ -58,12 +41,7 @@ protected:
     }
     // `remove --confirm` of the home-relative paths.
     KestrinResult removing(const std::vector<std::string>& paths) const {
-        std::vector<std::string> arguments = {"remove"};
-        for (const std::string& path : paths) {
-            arguments.push_back(desktop.at(path));
-        }
-        arguments.emplace_back("--confirm");
-        return session.run(arguments);
+        return DesktopHomeRuns::removing(session, desktop, paths);
     }
     static bool inside(const std::string& path, const std::string& folder) {
         return path == folder || path.starts_with(folder + "/");
@@ -483,8 +461,8 @@ TEST_F(LinuxDesktopTest, GuardsSayWhatIsReallyLostAndRemovingSaysTheRowsGuard) {
     };
     const Case cases[] = {
         {".local/share/gnucash", ".local/share/gnucash",
-         "The data folder of GnuCash: removing it may lose settings or documents, so it is never "
-         "pre-selected."},
+         "The data folder of GnuCash: removing it loses your accounting books "
+         "(~/.local/share/gnucash/books/household.gnucash), so it is never pre-selected."},
         {".local/share/Steam", ".local/share/Steam/steamapps/common/Game", steam},
         {".android/avd/Pixel_8.avd", ".android/avd/Pixel_8.avd", devices},
         {".nvm/.cache", ".nvm/.cache", ""},
@@ -523,13 +501,13 @@ TEST_F(LinuxDesktopTest, CachesInsideKeptFoldersAreOfferedOnTheirOwn) {
         {"~/.config/gcloud/logs", "Google Cloud CLI logs"},
         {"~/.terraform.d/plugin-cache", "Terraform plugin cache"},
         {"~/.config/BraveSoftware/Brave-Browser/Default/Code Cache", "Brave code cache"},
-        {"~/.config/BraveSoftware/Brave-Browser/Default/GPUCache", "Brave code cache"},
+        {"~/.config/BraveSoftware/Brave-Browser/Default/GPUCache", "Brave GPU cache"},
         {"~/.config/BraveSoftware/Brave-Browser/Default/Service Worker/CacheStorage",
-         "Brave code cache"},
+         "Brave service-worker cache"},
         {"~/.config/chromium/Default/Code Cache", "Chromium code cache"},
-        {"~/.config/google-chrome/Profile 1/GPUCache", "Google Chrome code cache"},
+        {"~/.config/google-chrome/Profile 1/GPUCache", "Google Chrome GPU cache"},
         {"~/.config/microsoft-edge/Default/Service Worker/CacheStorage",
-         "Microsoft Edge code cache"},
+         "Microsoft Edge service-worker cache"},
         {"~/.config/vivaldi/Default/Code Cache", "Vivaldi code cache"},
     };
     const auto items = offered();

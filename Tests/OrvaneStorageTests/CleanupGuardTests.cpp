@@ -177,14 +177,32 @@ TEST(CleanupGuard, TheFirstReasonThatAppliesWins) {
          },
          "The data folder of an installed app: removing it resets the app, so it is never "
          "pre-selected."},
-        {"a data folder that holds the user's books or saves may lose them",
+        {"a data folder that holds the user's books loses them",
          [](Input& input) {
              input.ownerInstalled = true;
              input.ownerName = "GnuCash";
-             input.holdsDocuments = true;
+             input.usersWork = UserDocuments::Work{home + "/.local/share/gnucash/books/a.gnucash",
+                                                   "your accounting books"};
          },
-         "The data folder of GnuCash: removing it may lose settings or documents, so it is "
-         "never pre-selected."},
+         "The data folder of GnuCash: removing it loses your accounting books "
+         "(~/.local/share/gnucash/books/a.gnucash), so it is never pre-selected."},
+        {"a data folder of an app not named for sure that holds saves loses them",
+         [](Input& input) {
+             input.classification = classified(std::nullopt, DataCategory::unknown);
+             input.usersWork =
+                 UserDocuments::Work{home + "/.local/share/game/saves/1.sav", "your saved games"};
+         },
+         "The data folder of an app Kestrin cannot name for sure: removing it loses your saved "
+         "games (~/.local/share/game/saves/1.sav), so it is never pre-selected."},
+        {"a leftover that holds the user's work says so",
+         [](Input& input) {
+             input.classification = classified("mac.app-support", DataCategory::appState);
+             input.ownerInstalled = false;
+             input.usersWork = UserDocuments::Work{home + "/.local/share/krita/paintoppresets",
+                                                   "your own brush presets"};
+         },
+         "Left behind by software that is no longer installed, but removing it loses your own "
+         "brush presets (~/.local/share/krita/paintoppresets), so it is never pre-selected."},
         {"a single file is a data file",
          [](Input& input) {
              input.ownerInstalled = true;

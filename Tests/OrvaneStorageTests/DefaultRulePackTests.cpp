@@ -60,9 +60,11 @@ TEST(DefaultRulePack, CountsOfTheLists) {
     // managers' and applications' download caches; Thunderbird's profiles as mail, the whole
     // Hugging Face cache, the caches inside kept folders (rustup's, kubectl's, Terraform's, a
     // snap's, the Google Cloud CLI's logs, Chromium-family profiles' code caches) and
-    // TypeScript's typings, and the programs `go install` puts in ~/go/bin.
-    EXPECT_EQ(patternCount, 486U);
-    EXPECT_EQ(patterns.size(), 486U);
+    // TypeScript's typings, and the programs `go install` puts in ~/go/bin; Poetry's cache
+    // folder as a whole, NuGet's packages, OBS Studio's and Emacs's caches, the user's fonts
+    // and menu entries, what the trash holds.
+    EXPECT_EQ(patternCount, 497U);
+    EXPECT_EQ(patterns.size(), 497U);
     // The mail rule protects here, where nothing else keeps a mail store.
     EXPECT_EQ(risks[RiskLevel::protected_], 9);
     EXPECT_EQ(risks[RiskLevel::high], 30);

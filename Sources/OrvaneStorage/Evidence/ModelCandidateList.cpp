@@ -517,9 +517,7 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
         .adminRemovable = administration.adminRemovable,
         .adminRefusal = administration.adminRefusal,
         .isApplication = facts.isApplication,
-        .holdsDocuments = facts.isFolder && !facts.isApplication &&
-                          proposal.ownerInstalled == true &&
-                          UserDocuments::firstInside(path, bounds_.documentEntries).has_value(),
+        .usersWork = usersWork(facts, proposal),
         .isFile = !facts.isFolder,
     });
 
@@ -571,6 +569,19 @@ ModelCandidateList::guardReason(const Facts& facts, const CleanupProposal& propo
         }
     }
     return guard;
+}
+
+std::optional<UserDocuments::Work>
+ModelCandidateList::usersWork(const Facts& facts, const CleanupProposal& proposal) const {
+    const std::string& path = facts.entry.item.path;
+    // Only the guards of applications' data places name it, so only those are read.
+    const bool asked = !facts.isApplication &&
+                       (proposal.ownerInstalled == true ||
+                        (!facts.rule && isNeverAutoDeletable(facts.classification.category)));
+    if (!asked) {
+        return std::nullopt;
+    }
+    return UserDocuments::heldBy(path, facts.isFolder, bounds_.documentEntries);
 }
 
 std::string ModelCandidateList::ownerSignal(const Facts& facts,

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Attachments/AttachmentStore.hpp"
+#include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateGroup.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupPlanner.hpp"
@@ -140,6 +141,9 @@ private:
     std::optional<std::string> guardReason(const Facts& facts, const CleanupProposal& proposal,
                                            const Use& use, const Administration& administration,
                                            const Shared& shared) const;
+    // The user's own work the item is or holds, read where a guard would name it.
+    std::optional<UserDocuments::Work> usersWork(const Facts& facts,
+                                                 const CleanupProposal& proposal) const;
     std::string ownerSignal(const Facts& facts, const CleanupProposal& proposal) const;
     std::vector<std::string> signalsOf(const Facts& facts, const CleanupProposal& proposal,
                                        const Use& use, bool foreign) const;

@@ -185,7 +185,17 @@ std::string displayName(std::string_view vendor, const std::vector<std::string>&
 
 void annotate(std::vector<ModelCandidate>& candidates, const OwnershipGraph* graph,
               std::string_view home) {
-    const auto installed = installedVendors(graph);
+    auto installed = installedVendors(graph);
+    // An installed owner of a candidate is that vendor's app, whatever its entry's id says
+    // (Visual Studio Code's entry is plain "code").
+    for (const auto& candidate : candidates) {
+        const CleanupProposal& proposal = candidate.proposal;
+        if (proposal.ownerInstalled == true && proposal.ownerBundleID && proposal.ownerName) {
+            if (auto vendor = VendorLabel::fromIdentifier(*proposal.ownerBundleID)) {
+                installed.try_emplace(std::move(*vendor), *proposal.ownerName);
+            }
+        }
+    }
     std::set<std::string, std::less<>> known;
     for (const auto& [vendor, app] : installed) {
         known.insert(vendor);

@@ -44,6 +44,12 @@ std::string dataPlace(const Input& input) {
     return input.isFile ? "The data file of " : "The data folder of ";
 }
 
+// What removing the item loses of the user's own work, where it is: "removing it loses your
+// accounting books (~/…/household.gnucash)".
+std::string losing(const UserDocuments::Work& work, const std::string& home) {
+    return "removing it loses " + work.what + " (" + PathUtil::abbreviate(work.path, home) + ")";
+}
+
 } // namespace
 
 std::optional<std::string> reason(const Input& input) {
@@ -84,16 +90,23 @@ std::optional<std::string> reason(const Input& input) {
     }
     if (!input.isApplication && input.ownerInstalled == true &&
         (CleanupLocations::isAppDataLocation(input.path, input.home) || holdsUsersData(input))) {
-        return dataPlace(input) + input.ownerName.value_or("an installed app") +
-               (input.holdsDocuments ? ": removing it may lose settings or documents"
-                                     : ": removing it resets the app") +
+        // Only where nothing of the user's own work lies does removing it merely reset it.
+        return dataPlace(input) + input.ownerName.value_or("an installed app") + ": " +
+               (input.usersWork ? losing(*input.usersWork, input.home)
+                                : std::string("removing it resets the app")) +
                ", so it is never pre-selected.";
     }
-    // Only a leftover of software known to be removed goes without this guard.
     if (!input.isApplication && !input.ownerInstalled && holdsUsersData(input)) {
-        return dataPlace(input) + "an app " + product +
-               " cannot name for sure: removing it may lose settings or documents, so it is "
-               "never pre-selected.";
+        return dataPlace(input) + "an app " + product + " cannot name for sure: " +
+               (input.usersWork ? losing(*input.usersWork, input.home)
+                                : std::string("removing it may lose settings or documents")) +
+               ", so it is never pre-selected.";
+    }
+    // A leftover of software known to be removed goes without a guard, unless the user's
+    // own work lies in it.
+    if (!input.isApplication && input.usersWork && holdsUsersData(input)) {
+        return "Left behind by software that is no longer installed, but " +
+               losing(*input.usersWork, input.home) + ", so it is never pre-selected.";
     }
     if (input.shared) {
         return "Shared by more than one app, so it is never pre-selected.";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/Rules/Classification.hpp"
 
 #include <optional>
@@ -43,8 +44,9 @@ struct Input {
     bool adminRemovable = false;
     std::optional<AdminRefusal> adminRefusal = std::nullopt;
     bool isApplication = false;
-    // The folder holds the user's own work (UserDocuments): documents, books or saves.
-    bool holdsDocuments = false;
+    // The user's own work the item is or holds (UserDocuments): documents, books, saves,
+    // presets; none where it holds none or nobody looked.
+    std::optional<UserDocuments::Work> usersWork = std::nullopt;
     // The item is a single file, not a folder.
     bool isFile = false;
 };

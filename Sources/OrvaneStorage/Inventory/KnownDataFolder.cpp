@@ -63,6 +63,15 @@ const std::vector<KnownDataFolder>& KnownDataFolder::all() {
         {".config/obsidian", {"obsidian"}},
         {".config/discord", {"discord"}},
         {".config/Slack", {"slack", "slack-desktop"}},
+        // Applications whose folders bear neither their entry's id nor their program's name
+        // (Visual Studio Code's extensions beside its settings in ~/.config/Code).
+        {".vscode", {"code", "code-insiders", "com.visualstudio.code"}},
+        {".config/obs-studio", {"obs", "com.obsproject.studio"}},
+        {".local/share/Anki2", {"anki", "net.ankiweb.anki"}},
+        {".local/share/DaVinciResolve",
+         {"resolve", "com.blackmagicdesign.resolve", "davinci-resolve"}},
+        {".emacs.d", {"emacs", "emacsclient", "emacs-gtk", "emacs-lucid", "emacs-nox"}},
+        {".config/emacs", {"emacs", "emacsclient", "emacs-gtk", "emacs-lucid", "emacs-nox"}},
     };
     return folders;
 }

@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/Internal/QuarantineMove.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
+#include "OrvaneStorage/Quarantine/TrashCompanion.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,7 +87,10 @@ CleanupBatchResult CleanupExecutor::quarantine(const std::vector<ActionTarget>& 
 
     const std::optional<std::int64_t> freeBefore = fs_.freeBytes(paths_.quarantine().string());
     platform::FileDescriptor batchFolder;
-    for (const ActionTarget& target : targets) {
+    // The targets, followed by what goes along with a moved one (a trash's records).
+    std::vector<ActionTarget> work = targets;
+    for (std::size_t next = 0; next < work.size(); ++next) {
+        const ActionTarget target = work[next];
         if (emergencyStop_->isTriggered()) {
             result.results.push_back(CleanupItemResult{
                 target.id, target.path, CleanupOutcomes::Skipped{"Emergency stop"}, 0});
@@ -131,6 +135,11 @@ CleanupBatchResult CleanupExecutor::quarantine(const std::vector<ActionTarget>& 
         }
         result.results.push_back(move(std::get<ValidatedTarget>(verdict), result.batchID,
                                       batchFolder.get(), authorization));
+        if (std::holds_alternative<CleanupOutcomes::Quarantined>(result.results.back().outcome)) {
+            if (auto companion = TrashCompanion::of(target)) {
+                work.push_back(std::move(*companion));
+            }
+        }
     }
 
     if (result.stoppedEarly) {
@@ -140,7 +149,7 @@ CleanupBatchResult CleanupExecutor::quarantine(const std::vector<ActionTarget>& 
                         .outcome = AuditOutcome::succeeded,
                         .detail = "Batch halted between items"});
     }
-    finishBatch(result, freeBefore, targets.size());
+    finishBatch(result, freeBefore, work.size());
     return result;
 }
 

@@ -468,10 +468,14 @@ std::vector<StorageRule> developerRules() {
              {"~/Library/Caches/pypoetry/cache", "~/Library/Caches/pypoetry/artifacts"},
              DataCategory::packageCache, RiskLevel::safe, RegenerationCost::redownload,
              Confidence::high, {}, "Poetry", {}, {}, {}, none, "", none),
+        // Poetry's cache folder holds the projects' environments beside its downloads, so as
+        // a whole it is what its environments are.
         rule("dev.poetry.venvs", "Poetry virtual environments",
-             {"~/Library/Caches/pypoetry/virtualenvs/*"}, DataCategory::buildArtifact,
-             RiskLevel::low, RegenerationCost::rebuild, Confidence::medium, {}, "Poetry", {}, {},
-             {}, none, "Recreated with `poetry install` in the owning project.", none),
+             {"~/Library/Caches/pypoetry/virtualenvs/*", "~/Library/Caches/pypoetry/virtualenvs",
+              "~/Library/Caches/pypoetry"},
+             DataCategory::buildArtifact, RiskLevel::low, RegenerationCost::rebuild,
+             Confidence::medium, {}, "Poetry", {}, {}, {}, none,
+             "Recreated with `poetry install` in the owning project.", none),
         rule("dev.python.venv", "Python virtual environment of a project", {"**/.venv", "**/venv"},
              DataCategory::buildArtifact, RiskLevel::low, RegenerationCost::rebuild,
              Confidence::high, {}, none,
@@ -589,14 +593,19 @@ std::vector<StorageRule> developerRules() {
               // place (placeTitles).
               "~/.sdkman/archives", "~/.sdkman/tmp", "~/.nvm/.cache", "~/.pyenv/cache",
               // TypeScript's typings of each version, kept as node_modules folders.
-              "~/.cache/typescript/*/node_modules",
-              "~/.local/share/bottles/temp", "~/.var/app/com.usebottles.bottles/data/bottles/temp",
-              "~/Dropbox/.dropbox.cache", "~/.local/share/TelegramDesktop/tdata/user_data/cache",
+              "~/.cache/typescript/*/node_modules", "~/.local/share/bottles/temp",
+              "~/.var/app/com.usebottles.bottles/data/bottles/temp", "~/Dropbox/.dropbox.cache",
+              "~/.local/share/TelegramDesktop/tdata/user_data/cache",
               "~/.var/app/org.telegram.desktop/data/TelegramDesktop/tdata/user_data/cache",
               // Beside what their tools keep for the user: toolchains, a cluster's
               // configuration, a registry's token.
               "~/.rustup/downloads", "~/.rustup/tmp", "~/.kube/cache", "~/.kube/http-cache",
-              "~/.terraform.d/plugin-cache"},
+              "~/.terraform.d/plugin-cache",
+              // NuGet's packages, OBS Studio's browser sources' cache and Emacs's natively
+              // compiled Lisp, beside what these programs keep for the user.
+              "~/.nuget/packages", "~/.config/obs-studio/plugin_config/obs-browser/Cache",
+              "~/.var/app/com.obsproject.Studio/config/obs-studio/plugin_config/obs-browser/Cache",
+              "~/.emacs.d/eln-cache", "~/.config/emacs/eln-cache"},
              DataCategory::packageCache, RiskLevel::safe, RegenerationCost::redownload,
              Confidence::medium, {}, none, {}, {}, {}, none, "", none),
     };
@@ -677,8 +686,10 @@ std::vector<StorageRule> generalRules() {
              DataCategory::log, RiskLevel::safe, RegenerationCost::none, Confidence::high, {}, none,
              {}, {}, {}, none, "Diagnostic output; useful only when investigating a problem.",
              none),
-        rule("mac.trash", "Trash", {"~/.Trash"}, DataCategory::trash, RiskLevel::low,
-             RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {}, none,
+        // Here what the trash holds is its `files` folder (see the rule engine's places).
+        rule("mac.trash", "Trash", {"~/.Trash", "~/.local/share/Trash/files"}, DataCategory::trash,
+             RiskLevel::low, RegenerationCost::impossible, Confidence::high, {}, none, {}, {}, {},
+             none,
              "Already discarded by you; emptying is irreversible. Use the file manager's Empty "
              "Trash.",
              none),
@@ -740,7 +751,10 @@ std::vector<StorageRule> generalRules() {
              {"~/Library/Fonts", "~/Library/Keyboard Layouts", "~/Library/Services",
               "~/Library/Scripts", "~/Library/ColorSync", "~/Library/Audio",
               "~/Library/Screen Savers", "~/Library/QuickLook", "~/Library/PreferencePanes",
-              "~/Library/Input Methods"},
+              "~/Library/Input Methods",
+              // The fonts the user installed, and the menu entries the user or an installer
+              // wrote, each titled by its place (placeTitles).
+              "~/.local/share/fonts", "~/.fonts", "~/.local/share/applications/*.desktop"},
              DataCategory::appState, RiskLevel::high, RegenerationCost::manual, Confidence::high,
              {}, none, {}, {}, {}, none, "", none),
     };
@@ -771,7 +785,8 @@ const std::vector<StorageRule>& general() {
 const std::vector<PlaceTitle>& placeTitles() {
     // Rootless Docker and Podman keep their images, containers and volumes as plain folders.
     static const std::vector<PlaceTitle> titles = {
-        {"user.docker-data", "~/.local/share/docker", "Docker data (images, containers and volumes)"},
+        {"user.docker-data", "~/.local/share/docker",
+         "Docker data (images, containers and volumes)"},
         {"user.docker-data", "~/.local/share/containers",
          "Podman data (images, containers and volumes)"},
         // The client's own folder: its settings, contexts and plugins, no disk image.
@@ -795,6 +810,30 @@ const std::vector<PlaceTitle>& placeTitles() {
         {"dev.misc-caches", "~/.kube/cache", "kubectl cache"},
         {"dev.misc-caches", "~/.kube/http-cache", "kubectl cache"},
         {"dev.misc-caches", "~/.terraform.d/plugin-cache", "Terraform plugin cache"},
+        {"dev.misc-caches", "~/.nuget/packages", "NuGet packages"},
+        {"dev.misc-caches", "~/.config/obs-studio/plugin_config/obs-browser/Cache",
+         "OBS browser-source cache"},
+        {"dev.misc-caches",
+         "~/.var/app/com.obsproject.Studio/config/obs-studio/plugin_config/obs-browser/Cache",
+         "OBS browser-source cache"},
+        {"dev.misc-caches", "~/.emacs.d/eln-cache", "Emacs native-compilation cache"},
+        {"dev.misc-caches", "~/.config/emacs/eln-cache", "Emacs native-compilation cache"},
+        // The cache folder as a whole holds the environments of the user's projects.
+        {"dev.poetry.venvs", "~/.cache/pypoetry", "Poetry cache and environments",
+         "Poetry's downloads and the virtual environments of your projects; each project's "
+         "environment is recreated with `poetry install` in the project."},
+        // What the trash holds here, and the trash itself, whose records of where each item
+        // came from go with what it holds (TrashCompanion).
+        {"mac.trash", "~/.local/share/Trash/files", "Trash",
+         "Already discarded by you; emptying it cannot be undone."},
+        {"mac.app-support", "~/.local/share/Trash", "Trash",
+         "The file manager's trash: what you discarded and where each item came from."},
+        {"mac.fonts-etc", "~/.local/share/fonts", "Fonts you installed",
+         "Fonts you added yourself; apps can no longer use them once they are gone."},
+        {"mac.fonts-etc", "~/.fonts", "Fonts you installed",
+         "Fonts you added yourself; apps can no longer use them once they are gone."},
+        {"mac.fonts-etc", "~/.local/share/applications/*.desktop", "Menu entry that starts an app",
+         "Without it the app no longer shows in the menu; the app itself stays installed."},
         {"dev.homebrew.logs", "~/.config/gcloud/logs", "Google Cloud CLI logs"},
         {"dev.misc-caches", "~/.cache/typescript/*/node_modules", "TypeScript's typings cache"},
         {"dev.browsers-for-testing", "~/.cache/electron", "Electron downloads"},
@@ -823,10 +862,11 @@ const std::vector<PlaceTitle>& placeTitles() {
     static const std::vector<PlaceTitle> all = [&] {
         std::vector<PlaceTitle> made = titles;
         for (const auto& [folder, browser] : browsers) {
-            for (const char* cache :
-                 {"/*/Code Cache", "/*/GPUCache", "/*/Service Worker/CacheStorage"}) {
+            for (const auto& [cache, what] :
+                 {std::pair{"/*/Code Cache", " code cache"}, std::pair{"/*/GPUCache", " GPU cache"},
+                  std::pair{"/*/Service Worker/CacheStorage", " service-worker cache"}}) {
                 made.push_back({"mac.browser-caches", std::string(folder) + cache,
-                                std::string(browser) + " code cache"});
+                                std::string(browser) + what});
             }
         }
         return made;

@@ -24,10 +24,13 @@ const std::vector<StorageRule>& general();
 // A place whose rule's title names a program that does not keep it here: the title the
 // place's items get instead. `path` is a rule pattern below the home folder, written with
 // "~", that covers exactly the place (wildcards for the names that vary, such as profiles).
+// A place that holds more or other than the rule's items also says so in its own `note`,
+// which then stands for the rule's notes.
 struct PlaceTitle {
     std::string ruleID;
     std::string path;
     std::string title;
+    std::string note = {};
 };
 const std::vector<PlaceTitle>& placeTitles();
 

@@ -61,6 +61,17 @@ Classification fallback(std::string title, DataCategory category, RiskLevel risk
 // and only what its name calls a log is a log there (the log rule names those itself).
 std::vector<std::string> placesOfPattern(const platform::PlaceMap& places,
                                          const std::string& pattern) {
+    // The macOS trash holds what was discarded itself; the freedesktop trash holds it in its
+    // `files` folder, beside the records in `info` that go with it. The trash folder itself
+    // stays, as the file manager keeps it.
+    const std::string trash = places.home() + "/.Trash";
+    if (PathUtil::isSameOrInside(pattern, trash)) {
+        std::vector<std::string> contents;
+        for (const std::string& place : places.linuxPlaces(trash)) {
+            contents.push_back(place + "/files" + pattern.substr(trash.size()));
+        }
+        return contents;
+    }
     std::vector<std::string> found = places.linuxPlaces(pattern);
     const std::string logs = places.home() + "/Library/Logs";
     const std::string data = places.home() + "/Library/Application Support";
@@ -145,7 +156,8 @@ RuleEngine::RuleEngine(std::string home, std::optional<std::vector<RulePack>> pa
 
     for (const DefaultRulePack::PlaceTitle& place : DefaultRulePack::placeTitles()) {
         if (auto pattern = CompiledPattern::compile(place.path, home_)) {
-            placeTitles_[place.ruleID].emplace_back(std::move(*pattern), place.title);
+            placeTitles_[place.ruleID].push_back(
+                PlaceWords{std::move(*pattern), place.title, place.note});
         }
     }
     for (const DefaultRulePack::UnprotectedPlace& place : DefaultRulePack::unprotectedPlaces()) {
@@ -198,17 +210,26 @@ std::string RuleEngine::abbreviated(std::string_view path) const {
     return std::string(path);
 }
 
-std::string RuleEngine::titleAt(const StorageRule& rule,
-                                const std::vector<CompiledPattern::Component>& components,
-                                std::size_t depth) const {
+const RuleEngine::PlaceWords*
+RuleEngine::wordsAt(const StorageRule& rule,
+                    const std::vector<CompiledPattern::Component>& components,
+                    std::size_t depth) const {
     if (const auto titled = placeTitles_.find(rule.id); titled != placeTitles_.end()) {
-        for (const auto& [place, title] : titled->second) {
-            if (place.componentCount() == depth && place.matchedPrefixLength(components) == depth) {
-                return title;
+        for (const PlaceWords& words : titled->second) {
+            if (words.place.componentCount() == depth &&
+                words.place.matchedPrefixLength(components) == depth) {
+                return &words;
             }
         }
     }
-    return rule.title;
+    return nullptr;
+}
+
+std::string RuleEngine::titleAt(const StorageRule& rule,
+                                const std::vector<CompiledPattern::Component>& components,
+                                std::size_t depth) const {
+    const PlaceWords* words = wordsAt(rule, components, depth);
+    return words != nullptr ? words->title : rule.title;
 }
 
 // The path's components as written, for units, and folded, for matching.
@@ -411,8 +432,8 @@ Classification RuleEngine::ruleVerdict(const StorageRule& rule, const PathUnits&
     c.risk = rule.risk;
     c.regeneration = rule.regeneration;
     c.confidence = rule.confidence;
-    c.title = rule.title;
-    c.title = titleAt(rule, units.folded, depth);
+    const PlaceWords* words = wordsAt(rule, units.folded, depth);
+    c.title = words != nullptr ? words->title : rule.title;
     c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
     if (!rule.requiresSibling.empty()) {
         c.evidence.push_back(Evidence{"path-convention",
@@ -420,7 +441,9 @@ Classification RuleEngine::ruleVerdict(const StorageRule& rule, const PathUnits&
                                           joined(rule.requiresSibling, " / ") + ")",
                                       std::nullopt});
     }
-    if (!rule.notes.empty()) {
+    if (words != nullptr && !words->note.empty()) {
+        c.evidence.push_back(Evidence{"note", words->note, rule.source});
+    } else if (!rule.notes.empty()) {
         c.evidence.push_back(Evidence{"note", rule.notes, rule.source});
     } else if (rule.source) {
         c.evidence.push_back(Evidence{"reference", "Documented location", rule.source});

@@ -148,6 +148,10 @@ private:
     // What `rule` says of its unit of `depth` components.
     Classification ruleVerdict(const StorageRule& rule, const PathUnits& units,
                                std::size_t depth) const;
+    // The title of that unit: its place's own, or the rule's.
+    std::string titleAt(const StorageRule& rule,
+                        const std::vector<CompiledPattern::Component>& components,
+                        std::size_t depth) const;
     // The fixed verdicts where no rule decides: a repository's contents or unclassified in
     // the home, system data, a system location or an unknown place outside it.
     Classification unmatchedVerdict(const std::string& normal) const;
@@ -162,15 +166,21 @@ private:
     // What a package manager keeps in the home folder for itself.
     std::vector<std::string> packageManaged_;
     std::vector<CompiledRule> compiled_;
-    // Per rule id, the units that have a title of their own, each named by a pattern that
-    // covers exactly the unit (DefaultRulePack::placeTitles).
-    std::map<std::string, std::vector<std::pair<CompiledPattern, std::string>>, std::less<>>
-        placeTitles_;
-    // The title of `rule`'s unit made of the first `depth` of the folded `components`: its
-    // place's own title, or the rule's.
-    std::string titleAt(const StorageRule& rule,
-                        const std::vector<CompiledPattern::Component>& components,
-                        std::size_t depth) const;
+    // What a unit with words of its own is called and, where it says more, what removing it
+    // costs; named by a pattern that covers exactly the unit (DefaultRulePack::placeTitles).
+    struct PlaceWords {
+        CompiledPattern place;
+        std::string title;
+        // Empty: the rule's notes.
+        std::string note;
+    };
+    // Per rule id, the units that have words of their own.
+    std::map<std::string, std::vector<PlaceWords>, std::less<>> placeTitles_;
+    // The words of `rule`'s unit made of the first `depth` of the folded `components`, or
+    // none where the rule's own apply.
+    const PlaceWords* wordsAt(const StorageRule& rule,
+                              const std::vector<CompiledPattern::Component>& components,
+                              std::size_t depth) const;
     // Per protected rule id, the places inside its folders that it does not cover
     // (DefaultRulePack::unprotectedPlaces).
     std::map<std::string, std::vector<CompiledPattern>, std::less<>> unprotected_;

@@ -511,8 +511,8 @@ std::optional<std::string> SafetyValidator::guardOf(const std::string& path, boo
         .ownerName = owners.ownerName,
         .shared = owners.shared,
         .isApplication = owners.isApplication,
-        .holdsDocuments = isDirectory && !owners.isApplication && owners.ownerInstalled == true &&
-                          UserDocuments::firstInside(path, 5000).has_value(),
+        .usersWork =
+            owners.isApplication ? std::nullopt : UserDocuments::heldBy(path, isDirectory, 5000),
         .isFile = !isDirectory,
     };
     if (services_.guard) {
@@ -528,12 +528,20 @@ std::optional<std::string> SafetyValidator::guardOf(const std::string& path, boo
          .shared = question.shared,
          .offerOnlyReason = question.isApplication ? std::nullopt : homeGuard(question),
          .isApplication = question.isApplication,
-         .holdsDocuments = question.holdsDocuments,
+         .usersWork = question.usersWork,
          .isFile = question.isFile});
 }
 
 std::optional<std::string> SafetyValidator::guardReason(const ActionTarget& target) const {
     const RuleVerdict verdict = ruleVerdict(target, target.identity.isDirectory);
+    // A path inside the whole item the rules judge is that item's part: what removing the
+    // item would lose is what the path may hold.
+    if (const auto& unit = verdict.classification.unitPath;
+        unit && *unit != target.path && PathUtil::isSameOrInside(target.path, *unit) &&
+        *unit != policy_.home() && SafetyPolicy::isSameOrInside(*unit, policy_.home())) {
+        const Classification whole = rules_->classify(*unit, true);
+        return guardOf(*unit, true, whole, ownerFacts(*unit, whole));
+    }
     return guardOf(target.path, target.identity.isDirectory, verdict.classification,
                    ownerFacts(target.path, verdict.classification));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Content/UserDocuments.hpp"
 #include "OrvaneStorage/FileAccess/SafeFS.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Inventory/ProcessActivityProvider.hpp"
@@ -47,8 +48,8 @@ public:
         std::optional<std::string> ownerName;
         bool shared = false;
         bool isApplication = false;
-        // The folder holds the user's documents, books or saves.
-        bool holdsDocuments = false;
+        // The user's own work the item is or holds: documents, books, saves, presets.
+        std::optional<UserDocuments::Work> usersWork = std::nullopt;
         // A single file, not a folder.
         bool isFile = false;
     };

@@ -1,0 +1,60 @@
+#include "OrvaneStorage/Quarantine/TrashCompanion.hpp"
+
+#include "OrvaneCore/Paths/PathUtil.hpp"
+#include "OrvaneStorage/SystemData/SystemData.hpp"
+
+#include <sys/stat.h>
+
+namespace orvane::TrashCompanion {
+
+namespace {
+
+bool isTrashFolder(const std::string& folder) {
+    const std::string name = PathUtil::lastComponent(folder);
+    if (name == "Trash" || name.starts_with(".Trash-")) {
+        return true;
+    }
+    // A volume's shared ".Trash" holds one folder per user, named by the user's id.
+    const std::string parent = PathUtil::lastComponent(PathUtil::parent(folder).value_or("/"));
+    return parent == ".Trash" && !name.empty() &&
+           name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+std::optional<std::string> infoBeside(const std::string& path) {
+    if (PathUtil::lastComponent(path) != "files") {
+        return std::nullopt;
+    }
+    const std::optional<std::string> trash = PathUtil::parent(path);
+    if (!trash || !isTrashFolder(*trash)) {
+        return std::nullopt;
+    }
+    const std::string info = PathUtil::join(*trash, "info");
+    struct stat status {};
+    if (::lstat(info.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return info;
+}
+
+std::optional<ActionTarget> of(const ActionTarget& files) {
+    const std::optional<std::string> info = infoBeside(files.path);
+    struct stat status {};
+    if (!info || ::lstat(info->c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    const std::int64_t size = SystemData::sizeOnDisk(*info);
+    return ActionTarget{
+        .id = files.id + "#info",
+        .path = *info,
+        .identity = FileIdentity::of(status),
+        .individuallyConfirmed = files.individuallyConfirmed,
+        .externalRiskHint = std::nullopt,
+        .modelApproved = files.modelApproved,
+        .allocatedSize = size,
+        .estimatedReclaimable = size,
+    };
+}
+
+} // namespace orvane::TrashCompanion
