@@ -202,7 +202,8 @@ TEST_F(NativeCommandRunnerTest, EstimatesFromDryRunsCacheFoldersAndListings) {
     scripted.answer("brew|cleanup|--prune=all|--dry-run", 0,
                     "Would remove: x\n==> This operation would free approximately 1.5GB of disk "
                     "space.\n");
-    scripted.answer("npm|config|get|cache", 0, "npm warn something odd\n" + home / "npm-cache\n");
+    scripted.answer("npm|config|get|cache|--logs-max=0", 0,
+                    "npm warn something odd\n" + home / "npm-cache\n");
     scripted.answer("pnpm|store|path", 0, "  " + home / "pnpm-store" + "\t\n");
     scripted.answer("yarn|cache|dir", 0, "no folder\n");
     scripted.answer("python3|-m|pip|cache|dir", 1, "pip: no such command\n");
@@ -243,7 +244,8 @@ TEST_F(NativeCommandRunnerTest, EstimatesFromDryRunsCacheFoldersAndListings) {
 TEST_F(NativeCommandRunnerTest, EstimatesAreNothingWhenTheToolFailsOrAnswersOddly) {
     ScriptedLauncher scripted;
     scripted.answer("brew|cleanup|--prune=all|--dry-run", 1, "free approximately 1GB");
-    scripted.answer("npm|config|get|cache", 0, home / "npm-cache\n"); // no _cacache inside
+    scripted.answer("npm|config|get|cache|--logs-max=0", 0,
+                    home / "npm-cache\n"); // no _cacache inside
     scripted.answer("pnpm|store|path", 0, "relative/store\n");
     scripted.answer("/usr/bin/xcrun|simctl|list|devices|unavailable|-j", 0, R"({"devices":{}})");
     scripted.answer("docker|system|df|--format|{{.Type}}\t{{.Reclaimable}}", 0, "Images\t1GB\n");

@@ -34,7 +34,10 @@ std::optional<FolderLookup> folderLookup(NativeCommandID id) {
     using Kind = ToolReclaim::Kind;
     switch (id) {
     case NativeCommandID::npmCacheClean:
-        return FolderLookup{{"config", "get", "cache"}, ".npm", "_cacache", Kind::cache};
+        // npm writes a debug log into its cache folder on every run unless told to keep none;
+        // a question asked at every refresh would fill it.
+        return FolderLookup{
+            {"config", "get", "cache", "--logs-max=0"}, ".npm", "_cacache", Kind::cache};
     case NativeCommandID::pnpmStorePrune:
         return FolderLookup{{"store", "path"}, std::nullopt, std::nullopt, Kind::store};
     case NativeCommandID::yarnCacheClean:
