@@ -257,6 +257,7 @@ std::map<std::string, FieldCase> observedFields() {
         {"removedIDs", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
         {"queuedConfirmed", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"a"})}},
         {"removingPaths", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/a"})}},
+        {"heldPaths", {P::compareEqual, QVariant::fromValue(std::set<std::string>{"/a"})}},
         {"rowProblems",
          {P::compareEqual, QVariant::fromValue(RowProblemsByPath{{"/a", "It is in use."}})}},
         {"pathRemovalQueue",

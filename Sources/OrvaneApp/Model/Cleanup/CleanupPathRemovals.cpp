@@ -283,25 +283,26 @@ bool CleanupRemovals::startWaitingAction() {
     return drainRemovalQueue();
 }
 
+// Both set the whole field, so that a change that holds or frees nothing notifies nobody.
 void CleanupRemovals::noteHeld(const CleanupBatchResult& batch) {
-    mutateHeldPaths([&batch](std::set<std::string>& held) {
-        for (const auto& result : batch.results) {
-            const auto* refused = std::get_if<CleanupOutcomes::Refused>(&result.outcome);
-            if (refused && refused->refusal.code == RefusalCode::inUse) {
-                held.insert(result.path);
-            } else {
-                held.erase(result.path);
-            }
+    std::set<std::string> held = heldPaths();
+    for (const auto& result : batch.results) {
+        const auto* refused = std::get_if<CleanupOutcomes::Refused>(&result.outcome);
+        if (refused && refused->refusal.code == RefusalCode::inUse) {
+            held.insert(result.path);
+        } else {
+            held.erase(result.path);
         }
-    });
+    }
+    setHeldPaths(std::move(held));
 }
 
 void CleanupRemovals::forgetHeld(const std::vector<std::string>& paths) {
-    mutateHeldPaths([&paths](std::set<std::string>& held) {
-        for (const auto& path : paths) {
-            held.erase(path);
-        }
-    });
+    std::set<std::string> held = heldPaths();
+    for (const auto& path : paths) {
+        held.erase(path);
+    }
+    setHeldPaths(std::move(held));
 }
 
 void CleanupRemovals::changeRowProblems(
