@@ -4,6 +4,7 @@
 #include "OrvaneStorage/Quarantine/Internal/QuarantineLock.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
+#include "OrvaneStorage/Quarantine/ReadOnlyFolder.hpp"
 #include "OrvaneStorage/Quarantine/WayProblem.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
@@ -248,6 +249,10 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
         return restoreFailure(item, error.what());
     }
 
+    if (isReadOnlyFolder(parent.get())) {
+        return restoreFailure(item, readOnlyFolderSentence(parentPath) +
+                                        " The item was kept in the quarantine.");
+    }
     const std::string name = PathUtil::lastComponent(item.originalPath);
     for (int attempt = 0; attempt < restoreAttempts; ++attempt) {
         const std::string candidateName =
@@ -285,6 +290,10 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
             return std::nullopt;
         }
         if (errno != EEXIST && errno != ENOTEMPTY) {
+            if ((errno == EXDEV || errno == EROFS) && isReadOnlyFolder(parent.get())) {
+                return restoreFailure(item, readOnlyFolderSentence(parentPath) +
+                                                " The item was kept in the quarantine.");
+            }
             return restoreFailure(item, SafeFS::Failure(candidate, errno, "restore").what());
         }
     }
@@ -293,7 +302,7 @@ std::optional<std::string> CleanupExecutor::restoreOne(const QuarantinedItem& it
 }
 
 platform::FileDescriptor CleanupExecutor::openBatch(const std::string& batchID,
-                                                   std::string_view done) const {
+                                                    std::string_view done) const {
     const std::string batch = (paths_.quarantine() / batchID).string();
     try {
         return fs_.openDirectory(batch);

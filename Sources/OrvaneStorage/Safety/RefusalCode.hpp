@@ -29,9 +29,11 @@ enum class RefusalCode {
     crossVolume,
     auditUnavailable,
     ioError,
+    // The folder that holds the item is read-only (a volume or a bind mounted read-only).
+    readOnlyFolder,
 };
 
-inline constexpr EnumText::Table<RefusalCode, 17> refusalCodeTexts{{
+inline constexpr EnumText::Table<RefusalCode, 18> refusalCodeTexts{{
     {RefusalCode::invalidPath, "invalidPath"},
     {RefusalCode::outsideAllowedRoots, "outsideAllowedRoots"},
     {RefusalCode::structuralDirectory, "structuralDirectory"},
@@ -49,6 +51,7 @@ inline constexpr EnumText::Table<RefusalCode, 17> refusalCodeTexts{{
     {RefusalCode::crossVolume, "crossVolume"},
     {RefusalCode::auditUnavailable, "auditUnavailable"},
     {RefusalCode::ioError, "ioError"},
+    {RefusalCode::readOnlyFolder, "readOnlyFolder"},
 }};
 
 inline constexpr auto allRefusalCodes = EnumText::cases(refusalCodeTexts);

@@ -5,6 +5,7 @@
 #include "OrvaneStorage/Quarantine/Internal/ItemOutcome.hpp"
 #include "OrvaneStorage/Quarantine/MeasuredSize.hpp"
 #include "OrvaneStorage/Quarantine/OriginNote.hpp"
+#include "OrvaneStorage/Quarantine/ReadOnlyFolder.hpp"
 #include "OrvaneStorage/Quarantine/WayProblem.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
@@ -36,6 +37,9 @@ std::optional<CleanupItemResult> QuarantineMove::openTheWay() {
 }
 
 std::optional<CleanupItemResult> QuarantineMove::refuseAnotherVolume() {
+    if (isReadOnlyFolder(parent_.fd.get())) {
+        return readOnlyRefusal();
+    }
     struct stat batchStatus {};
     if (services_.calls.fstat(batchFD_, &batchStatus) != 0 ||
         static_cast<std::int64_t>(batchStatus.st_dev) == target_.identity.key.dev) {
@@ -132,11 +136,25 @@ std::optional<CleanupItemResult> QuarantineMove::rename() {
                             .target = target_.path,
                             .outcome = AuditOutcome::failed,
                             .detail = message});
+    if ((error == EXDEV || error == EROFS) && isReadOnlyFolder(parent_.fd.get())) {
+        return readOnlyRefusal();
+    }
     if (error == EXDEV) {
         return refused(target_, RefusalCode::crossVolume,
                        "On a different volume than the quarantine.");
     }
     return failed(target_, message);
+}
+
+CleanupItemResult QuarantineMove::readOnlyRefusal() const {
+    const std::string folder = PathUtil::parent(target_.path).value_or("/");
+    services_.audit.record({.actor = AuditActor::user,
+                            .action = "quarantine",
+                            .target = target_.path,
+                            .outcome = AuditOutcome::refused,
+                            .detail = "The folder is read-only"});
+    return refused(target_, RefusalCode::readOnlyFolder,
+                   readOnlyFolderSentence(folder) + " Nothing was moved: it stays where it is.");
 }
 
 bool QuarantineMove::arrivedAsChecked() const {

@@ -40,7 +40,7 @@ public:
 
     // 1. The way to the item, once more without following links.
     std::optional<CleanupItemResult> openTheWay();
-    // 2. Never across volumes.
+    // 2. Never from a read-only folder, never across volumes.
     std::optional<CleanupItemResult> refuseAnotherVolume();
     // 3. The journal row, planned ahead of the move.
     std::optional<CleanupItemResult> planTheRow();
@@ -53,6 +53,9 @@ public:
     std::optional<CleanupItemResult> confirmTheReviewedObject();
     // 6. The exclusive rename into the batch folder, both folders synced.
     std::optional<CleanupItemResult> rename();
+
+    // The refusal of an item whose folder is read-only.
+    CleanupItemResult readOnlyRefusal() const;
 
     // 8. Whether what arrived is what was checked.
     bool arrivedAsChecked() const;
