@@ -336,6 +336,9 @@ TEST_F(UninstallTest, AnItemThatCannotGoBackIsKeptAndTheMessageSaysWhere) {
     const auto report = uninstall(true);
     const auto kept = home / "Kestrin Quarantine";
     EXPECT_EQ(report.notRestored, std::vector<std::string>{file});
+    // Why it stayed, for the report to say.
+    ASSERT_TRUE(report.whyNotRestored.contains(file));
+    EXPECT_FALSE(report.whyNotRestored.at(file).empty());
     EXPECT_EQ(report.keptQuarantine, kept.string());
     // The kept quarantine holds the item and the note of where it came from.
     EXPECT_THAT(filesBelow(kept),

@@ -103,21 +103,28 @@ TEST(SystemHelperCard, BusyHidesEveryButton) {
     EXPECT_STREQ(SystemHelperRules::row(false, false).symbol, "wrench.and.screwdriver");
 }
 
-TEST(UninstallReport, SaysWhatWasAndWasNotDone) {
+TEST(UninstallReport, SaysWhatWasAndWasNotDoneWhyAndWhere) {
+    const std::string home = "/home/ada";
     Uninstaller::Report report;
     report.restored = 1;
-    report.notRestored = {"~/notes.txt"};
-    report.keptQuarantine = "~/Kestrin quarantine";
-    report.removed = {"a", "b"};
-    report.failed = {{"/var/lib/kestrin", "permission denied"}};
+    report.notRestored = {home + "/notes.txt", home + "/Kestrin quarantine/b1/photo.jpg"};
+    report.whyNotRestored = {{home + "/notes.txt", "Original location is outside the allowed "
+                                                   "folders"}};
+    report.keptQuarantine = home + "/Kestrin quarantine";
+    report.removed = {home + "/.local/share/Kestrin", home + "/.config/Kestrin"};
+    report.failed = {{"/var/lib/kestrin", "Permission denied."},
+                     {home + "/.config/Kestrin", "Could not open " + home + "/.config: busy"}};
     const std::vector<std::string> expected{
         "Put back 1 item from the quarantine.",
-        "Could not put back ~/notes.txt.",
+        "Could not put back ~/notes.txt: Original location is outside the allowed folders.",
+        "Could not put back ~/Kestrin quarantine/b1/photo.jpg.",
         "What could not be put back is kept in ~/Kestrin quarantine.",
-        "Removed 2 items.",
-        "Could not remove /var/lib/kestrin: permission denied.",
+        "Removed ~/.local/share/Kestrin.",
+        "Removed ~/.config/Kestrin.",
+        "Could not remove ~/.config/Kestrin: Could not open ~/.config: busy.",
+        "Could not remove /var/lib/kestrin: Permission denied.",
     };
-    EXPECT_EQ(UninstallText::reportLines(report), expected);
+    EXPECT_EQ(UninstallText::reportLines(report, home), expected);
     EXPECT_EQ(UninstallText::stepNumber(0), "1.");
 }
 

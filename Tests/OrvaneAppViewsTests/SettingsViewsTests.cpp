@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -473,6 +474,52 @@ TEST_F(UninstallSheetViews, AnOpenSheetFollowsWhatTheQuarantineHolds) {
         settle();
         EXPECT_EQ(quarantineStep(), step.shows) << step.change;
     }
+}
+
+// The report of a run that could not put an item back: every line is drawn at the height its
+// wrapped text needs, the sheet grows to hold them (scrolling only where the screen is too
+// low), and the lines say why the item stayed, where it is kept and what was removed.
+TEST_F(UninstallSheetViews, TheReportShowsEveryLineWhole) {
+    openedModel();
+    UninstallSheet sheet(model());
+    const std::string home = model().removalPolicy().home();
+    const std::string blocked = home + "/Downloads/Recordings/the quarterly planning meeting.mp4";
+    Uninstaller::Report report;
+    report.restored = 2;
+    report.notRestored = {blocked};
+    report.whyNotRestored = {
+        {blocked, "Could not open folder " + home + "/Downloads/Recordings: Not a directory"}};
+    report.keptQuarantine = home + "/Kestrin Quarantine";
+    report.removed = {home + "/.local/share/Kestrin", home + "/.config/Kestrin"};
+    sheet.show();
+    sheet.showOutcome(report);
+    QCoreApplication::processEvents();
+    auto* lines = sheet.findChild<QWidget*>(QStringLiteral("report"));
+    ASSERT_NE(lines, nullptr);
+    std::vector<std::string> shown;
+    for (auto* box : {sheet.planBox()->findChild<QWidget*>(QStringLiteral("plan")), lines}) {
+        for (const auto* line :
+             box->findChildren<design::TokenLabel*>(QStringLiteral("planStep"))) {
+            EXPECT_GE(line->height(), line->heightForWidth(line->width()))
+                << line->text().toStdString() << " is cut";
+            EXPECT_GE(line->width(), 300) << line->text().toStdString();
+            if (box == lines) {
+                shown.push_back(line->text().toStdString());
+            }
+        }
+    }
+    QWidget* body = sheet.scrollArea()->widget();
+    EXPECT_GE(body->height(), body->heightForWidth(body->width())) << "the last line is reached";
+    const std::vector<std::string> expected{
+        "Put back 2 items from the quarantine.",
+        "Could not put back ~/Downloads/Recordings/the quarterly planning meeting.mp4: Could not "
+        "open folder ~/Downloads/Recordings: Not a directory.",
+        "What could not be put back is kept in ~/Kestrin Quarantine.",
+        "Removed ~/.local/share/Kestrin.",
+        "Removed ~/.config/Kestrin.",
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(sheet.quitButton()->isVisible());
 }
 
 TEST_F(SettingsViews, TheSectionShowsTheScreen) {

@@ -251,6 +251,8 @@ const std::vector<ScreenRender>& screenRenders() {
         {QStringLiteral("settings"), QStringLiteral("configured"), settingsSize,
          buildSettingsConfigured},
         {QStringLiteral("uninstall"), QStringLiteral("sheet"), uninstallSize, buildUninstallSheet},
+        {QStringLiteral("uninstall"), QStringLiteral("problems"), uninstallReportSize,
+         buildUninstallSheetWithProblems},
         {QStringLiteral("quarantine"), QStringLiteral("long-names"), quarantineSize,
          buildQuarantineLongNames},
         {QStringLiteral("disk"), QStringLiteral("long-names"), diskSize, buildDiskBrowserLongNames},

@@ -8,6 +8,9 @@
 #include "OrvaneApp/Views/Settings/UninstallSheet.hpp"
 
 #include <QVBoxLayout>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace orvane::screens {
 
@@ -75,14 +78,44 @@ std::unique_ptr<QWidget> buildSettingsConfigured() {
     return hostOn(std::move(model), [](AppModel& model) { return new SettingsView(model); });
 }
 
-std::unique_ptr<QWidget> buildUninstallSheet() {
+namespace {
+
+// The sheet, showing `outcome` when given; `outcome` gets the model's home folder.
+std::unique_ptr<QWidget> uninstallSheet(
+    const std::function<std::optional<Uninstaller::Report>(const std::string& home)>& outcome) {
     auto host = std::make_unique<ScreenModelHost>(std::make_unique<ScreenModel>());
     auto* backdrop = new WindowBackdrop(Theme::signal);
     auto* layout = new QVBoxLayout(backdrop);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new UninstallSheet(host->model()));
+    auto* sheet = new UninstallSheet(host->model());
+    if (const auto report = outcome(host->model().removalPolicy().home())) {
+        sheet->showOutcome(*report);
+    }
+    layout->addWidget(sheet);
+    layout->addStretch(1);
     host->setScreen(backdrop);
     return host;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> buildUninstallSheet() {
+    return uninstallSheet([](const std::string&) { return std::nullopt; });
+}
+
+std::unique_ptr<QWidget> buildUninstallSheetWithProblems() {
+    return uninstallSheet([](const std::string& home) {
+        Uninstaller::Report report;
+        report.restored = 3;
+        const std::string blocked = home + "/Downloads/Recordings/planning-meeting.mp4";
+        report.notRestored = {blocked};
+        report.whyNotRestored = {
+            {blocked, "Could not open folder " + home + "/Downloads/Recordings: Not a directory"}};
+        report.keptQuarantine = home + "/Kestrin Quarantine";
+        report.removed = {home + "/.local/share/Kestrin", home + "/.config/Kestrin",
+                          home + "/.local/share/applications/kestrin.desktop"};
+        return std::optional(report);
+    });
 }
 
 } // namespace orvane::screens

@@ -10,6 +10,7 @@ namespace orvane::screens {
 
 inline constexpr QSize settingsSize{1040, 2900};
 inline constexpr QSize uninstallSize{560, 430};
+inline constexpr QSize uninstallReportSize{560, 900};
 
 // Fresh settings: nothing installed, no key, the helper not installed.
 std::unique_ptr<QWidget> buildSettingsFresh();
@@ -17,5 +18,7 @@ std::unique_ptr<QWidget> buildSettingsFresh();
 // earlier (a foreground interval of 30 s, a raw retention of 12 hours), the helper installed.
 std::unique_ptr<QWidget> buildSettingsConfigured();
 std::unique_ptr<QWidget> buildUninstallSheet();
+// The sheet after a run that could not put one item back and removed three paths.
+std::unique_ptr<QWidget> buildUninstallSheetWithProblems();
 
 } // namespace orvane::screens

@@ -446,6 +446,7 @@ Report perform(const Plan& plan, const Effects& effects) {
     (plan.quarantine == QuarantineChoice::restore ? report.restored : report.deleted) =
         outcome.done;
     report.notRestored = std::move(outcome.failed);
+    report.whyNotRestored = std::move(outcome.reasons);
     report.quarantineUnread = outcome.unread;
     report.keychainItemsRemoved = effects.deleteKeychainItems();
 

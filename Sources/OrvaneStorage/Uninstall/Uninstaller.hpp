@@ -124,6 +124,8 @@ struct Plan {
 struct UserQuarantineOutcome {
     std::int64_t done = 0;
     std::vector<std::string> failed = {};
+    // Why each of `failed` was not done, by its path, where it is known.
+    std::map<std::string, std::string> reasons = {};
     // The journal could not be read: nothing was put back or deleted, and the quarantine
     // folder is kept whole.
     bool unread = false;
@@ -169,6 +171,8 @@ struct Report {
     std::int64_t restored = 0;
     std::int64_t deleted = 0;
     std::vector<std::string> notRestored;
+    // Why each of `notRestored` could not go back, by its path, where it is known.
+    std::map<std::string, std::string> whyNotRestored;
     std::vector<std::string> removed;
     std::map<std::string, std::string> failed;
     std::int64_t keychainItemsRemoved = 0;

@@ -6,6 +6,12 @@
 
 namespace orvane::Uninstaller {
 
+namespace {
+
+constexpr std::string_view unrecordedPlace = "Where it came from was not recorded";
+
+} // namespace
+
 const std::vector<QuarantineState>& handledQuarantineStates() {
     static const std::vector<QuarantineState> states = {QuarantineState::committed,
                                                         QuarantineState::purging};
@@ -58,12 +64,18 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
             (executor.paths().quarantine() / item.batchID / item.storedName).string());
     };
     UserQuarantineOutcome outcome;
+    const auto fail = [&outcome](const std::string& path, std::optional<std::string> reason) {
+        outcome.failed.push_back(path);
+        if (reason && !reason->empty()) {
+            outcome.reasons[path] = std::move(*reason);
+        }
+    };
     const auto purge = [&](const std::vector<std::int64_t>& ids) {
         const UserAuthorization confirmation(CleanupExecutor::scopeForPurge(ids), false,
                                              executor.now());
         const PurgeResult result = executor.purge(ids, confirmation);
         for (const auto& failure : result.failed) {
-            outcome.failed.push_back(originalPath(failure.id));
+            fail(originalPath(failure.id), failure.error);
         }
         return std::ssize(result.purged);
     };
@@ -92,7 +104,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
             }
             for (const auto& item : found) {
                 if (!gone.contains(item.key())) {
-                    outcome.failed.push_back(foundPlace(item));
+                    fail(foundPlace(item), std::nullopt);
                 }
             }
         }
@@ -103,7 +115,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
     const auto results = executor.restore(committed, confirmation);
     for (const auto& result : results) {
         if (result.error) {
-            outcome.failed.push_back(originalPath(result.itemID));
+            fail(originalPath(result.itemID), result.error);
         }
     }
     outcome.done = std::ssize(results) - std::ssize(outcome.failed);
@@ -115,7 +127,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
             keys.push_back(item.key());
             returning.push_back(&item);
         } else {
-            outcome.failed.push_back(foundPlace(item));
+            fail(foundPlace(item), std::string(unrecordedPlace));
         }
     }
     if (!keys.empty()) {
@@ -126,7 +138,7 @@ UserQuarantineOutcome handleUserQuarantine(CleanupExecutor& executor, Quarantine
             executor.restoreUnjournalled(keys, std::nullopt, foundConfirmation);
         for (std::size_t index = 0; index < foundResults.size(); ++index) {
             if (foundResults[index].error) {
-                outcome.failed.push_back(foundPlace(*returning[index]));
+                fail(foundPlace(*returning[index]), foundResults[index].error);
             } else {
                 ++outcome.done;
             }

@@ -18,7 +18,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orvane {
 
@@ -65,15 +68,29 @@ QWidget* numberedLines(const std::vector<std::string>& lines) {
 
 UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
     : QDialog(parent), model_(model), restoreOption_(new QRadioButton(toQString(Text::restore))),
-      deleteOption_(new QRadioButton(toQString(Text::deleteForGood))),
-      column_(new QVBoxLayout(this)), quit_(new QuietButton(toQString(Text::quit))),
+      deleteOption_(new QRadioButton(toQString(Text::deleteForGood))), scroll_(new QScrollArea),
+      body_(new QWidget), column_(new QVBoxLayout(body_)),
+      quit_(new QuietButton(toQString(Text::quit))),
       cancel_(new QuietButton(toQString(Text::cancel))),
       uninstall_(new KeycapButton(QStringLiteral("⌫"), toQString(Text::uninstall))) {
     setObjectName(QStringLiteral("uninstallSheet"));
     setWindowTitle(toQString(Text::title));
     setFixedWidth(width);
     setModal(true);
-    column_->setContentsMargins(24, 24, 24, 24);
+    // The lines wrap to the sheet's width; the sheet grows to show them all, and scrolls only
+    // where the screen is too low for them.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 24);
+    outer->setSpacing(14);
+    scroll_->setObjectName(QStringLiteral("uninstallScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+    scroll_->setWidget(body_);
+    outer->addWidget(scroll_, 1);
+    column_->setContentsMargins(24, 24, 24, 0);
     column_->setSpacing(14);
 
     auto* title = new QHBoxLayout;
@@ -104,6 +121,7 @@ UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
                                       tokenFont(FontToken::panelTitle), Theme::ink));
 
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 0, 24, 0);
     buttons->addStretch(1);
     quit_->setObjectName(QStringLiteral("quit"));
     connect(quit_, &QAbstractButton::clicked, &model_, &AppModel::quitRequested);
@@ -114,7 +132,7 @@ UninstallSheet::UninstallSheet(AppModel& model, QWidget* parent)
     connect(uninstall_, &QAbstractButton::clicked, this, &UninstallSheet::start);
     buttons->addWidget(cancel_);
     buttons->addWidget(uninstall_);
-    column_->addLayout(buttons);
+    outer->addLayout(buttons);
 
     // The plan counts what the quarantines hold, read afresh whenever their lists change or
     // the quarantine's executor comes or goes.
@@ -169,11 +187,11 @@ void UninstallSheet::rebuild() {
         // What a run that left something behind did; the application quits when asked.
         part->addWidget(new TokenLabel(toQString(Text::reportTitle),
                                        tokenFont(FontToken::panelTitle), Theme::warn));
-        auto* lines = numberedLines(Text::reportLines(*report_));
+        auto* lines = numberedLines(Text::reportLines(*report_, model_.removalPolicy().home()));
         lines->setObjectName(QStringLiteral("report"));
         part->addWidget(lines);
     }
-    column_->insertWidget(column_->count() - 1, plan_);
+    column_->addWidget(plan_);
 
     quit_->setVisible(report_.has_value());
     cancel_->setVisible(!report_);
@@ -184,6 +202,16 @@ void UninstallSheet::rebuild() {
     uninstall_->updateGeometry();
     restoreOption_->setEnabled(!report_);
     deleteOption_->setEnabled(!report_);
+    fitHeight();
+}
+
+void UninstallSheet::fitHeight() {
+    // What the lines need at the sheet's width, with the buttons below them.
+    const int wanted = body_->heightForWidth(width) + layout()->spacing() +
+                       uninstall_->sizeHint().height() + layout()->contentsMargins().bottom();
+    const QScreen* shown = screen();
+    const int room = shown != nullptr ? shown->availableGeometry().height() * 9 / 10 : wanted;
+    setFixedHeight(std::min(wanted, room));
 }
 
 void UninstallSheet::start() {
@@ -192,12 +220,12 @@ void UninstallSheet::start() {
     QPointer<UninstallSheet> self(this);
     model_.uninstallEverything(restore_, [self](Uninstaller::Report report) {
         if (self) {
-            self->finished(report);
+            self->showOutcome(report);
         }
     });
 }
 
-void UninstallSheet::finished(const Uninstaller::Report& report) {
+void UninstallSheet::showOutcome(const Uninstaller::Report& report) {
     working_ = false;
     if (report.cancelled) {
         // The model's sentence says why: the prompt was cancelled, or the quarantine could not

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QRadioButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orvane {
@@ -40,13 +41,21 @@ public:
     design::StyledButton* quitButton() const { return quit_; }
     design::KeycapButton* uninstallButton() const { return uninstall_; }
 
+    // The lines of the plan and the report, as shown.
+    QScrollArea* scrollArea() const { return scroll_; }
+
     // Escape closes the sheet only while nothing runs.
     void reject() override;
+
+    // Shows how a run went: why nothing was removed, or the report of what it left behind.
+    // The run through the sheet calls it; renders give it an outcome.
+    void showOutcome(const Uninstaller::Report& report);
 
 private:
     void rebuild();
     void start();
-    void finished(const Uninstaller::Report& report);
+    // As high as its lines need, within the screen.
+    void fitHeight();
 
     AppModel& model_;
     bool restore_ = true;
@@ -56,6 +65,8 @@ private:
     QRadioButton* restoreOption_;
     QRadioButton* deleteOption_;
     QWidget* plan_ = nullptr;
+    QScrollArea* scroll_;
+    QWidget* body_;
     QVBoxLayout* column_;
     design::StyledButton* quit_;
     design::StyledButton* cancel_;

@@ -29,7 +29,9 @@ inline constexpr const char* quit = "Quit Kestrin";
 
 // "1.", "2.", …
 std::string stepNumber(std::size_t index);
-// What a run that left something behind did and did not do, one sentence a line.
-std::vector<std::string> reportLines(const Uninstaller::Report& report);
+// What a run that left something behind did and did not do, one sentence a line: each item
+// that could not go back with why, the folder that keeps them, and each path removed. Paths
+// in `home` are written from "~".
+std::vector<std::string> reportLines(const Uninstaller::Report& report, const std::string& home);
 
 } // namespace orvane::UninstallText
