@@ -49,6 +49,45 @@ ChargeControlState dischargeService(std::int64_t adapterOn) {
     return {ChargeControlState::Running{status, {}}};
 }
 
+// A low-space alert raised at 26.1 GB free tells what is free now as the space falls, and turns
+// critical below half the threshold; it keeps its wording in the point above the threshold
+// where it still shows; other alerts keep the words they were raised with.
+TEST(AlertRelevance, ALowSpaceAlertTellsTheLatestFreeSpace) {
+    SystemAlert low = alert("d1", "disk-low:/", 60, "Debian is running low on space");
+    low.message = "26.1 GB free of 300 GB (8.7%).";
+    low.severity = AlertSeverity::warning;
+    const auto at = [](std::uint64_t available) {
+        SystemSnapshot snapshot = calm();
+        snapshot.disk.volumes = {rootVolume(300'000'000'000, available)};
+        snapshot.disk.volumes.front().name = "Debian";
+        return snapshot;
+    };
+    const struct {
+        const char* name;
+        SystemSnapshot snapshot;
+        std::string message;
+        AlertSeverity severity;
+    } cases[] = {
+        {"as raised", at(26'100'000'000), "26.1 GB free of 300 GB (8.7%).", AlertSeverity::warning},
+        {"the space falls", at(12'000'000'000), "12.0 GB free of 300 GB (4.0%).",
+         AlertSeverity::critical},
+        {"a point above the threshold", at(31'500'000'000), "31.5 GB free of 300 GB (10.5%).",
+         AlertSeverity::warning},
+    };
+    for (const auto& c : cases) {
+        const SystemAlert shown = withLatestFigures(low, c.snapshot, 10);
+        EXPECT_EQ(shown.message, c.message) << c.name;
+        EXPECT_EQ(shown.severity, c.severity) << c.name;
+        EXPECT_EQ(shown.id, low.id) << c.name;
+        EXPECT_EQ(shown.title, "Debian is running low on space") << c.name;
+    }
+    const SystemAlert other = alert("m1", "memory-pressure", 60);
+    EXPECT_EQ(withLatestFigures(other, at(1'000'000'000), 10), other);
+    SystemSnapshot noRoot = calm();
+    noRoot.disk.volumes.clear();
+    EXPECT_EQ(withLatestFigures(low, noRoot, 10), low);
+}
+
 TEST(AlertRelevance, KindByKind) {
     using Change = std::function<void(SystemSnapshot&)>;
     const Change none = [](SystemSnapshot&) {};

@@ -79,6 +79,37 @@ TEST(ActivityText, HeadlineFollowsLoadPressureAndTheTopApplication) {
     }
 }
 
+// Only a rule whose program runs keeps anything under a limit: a stored rule for a program
+// that is not running, or one switched off, is not counted in the headline.
+TEST(ActivityHeadline, CountsTheLimitedProgramsThatRun) {
+    ProcessSample firefox;
+    firefox.name = "firefox-esr";
+    firefox.appName = "Firefox";
+    ProcessSample second = firefox;
+    ProcessSample shell;
+    shell.name = "bash";
+    const CPULimitRule runs("Firefox", 50, true, Date{});
+    const CPULimitRule notRunning("Blender", 50, true, Date{});
+    const CPULimitRule off("bash", 50, false, Date{});
+    const struct {
+        const char* name;
+        std::vector<CPULimitRule> rules;
+        std::vector<ProcessSample> processes;
+        std::size_t running;
+    } cases[] = {
+        {"no rules", {}, {firefox, shell}, 0},
+        {"a rule whose program runs", {runs}, {firefox, shell}, 1},
+        {"its program in two processes", {runs}, {firefox, second}, 1},
+        {"a program that is not running", {notRunning}, {firefox, shell}, 0},
+        {"a rule switched off", {off}, {firefox, shell}, 0},
+        {"all three", {runs, notRunning, off}, {firefox, shell}, 1},
+        {"nothing runs", {runs, notRunning}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(limitedAppsRunning(c.rules, c.processes), c.running) << c.name;
+    }
+}
+
 TEST(ActivityText, LimitsTabCountsLimitsAndPolicies) {
     EXPECT_EQ(limitsTabLabel(0, 0), "Limits");
     EXPECT_EQ(limitsTabLabel(1, 0), "Limits 1");

@@ -185,7 +185,16 @@ TEST_F(ActivityViews, PowerWithoutHeatLevelsShowsNoHeatChart) {
 
 TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     model().setTabRequest(TabRequest{AppSection::activity, 1});
-    inject(model().policies()).setCpuLimits(std::vector<CPULimitRule>(2));
+    // Two rules, one of whose programs runs.
+    auto snapshot = model().live().snapshot();
+    ProcessSample firefox;
+    firefox.name = "firefox-esr";
+    firefox.appName = "Firefox";
+    snapshot.processes.push_back(firefox);
+    inject(model().live()).setSnapshot(snapshot);
+    inject(model().policies())
+        .setCpuLimits(
+            {CPULimitRule("Firefox", 50, true, Date{}), CPULimitRule("Blender", 50, true, Date{})});
     model().outcomes().tell(ActionArea::activity, "Policy reverted.");
     auto& activity = show();
     EXPECT_FALSE(model().tabRequest());
@@ -193,7 +202,7 @@ TEST_F(ActivityViews, HeaderTabRequestAndNotice) {
     EXPECT_NE(activity.findChild<QWidget*>("policyPanel"), nullptr);
     auto* header = activity.findChild<design::PageHeader*>("activityHeader");
     EXPECT_EQ(header->subtitleLabel()->text(),
-              "Calm: the CPU is 12% busy and memory pressure is normal. 2 apps are kept under a "
+              "Calm: the CPU is 12% busy and memory pressure is normal. 1 app is kept under a "
               "CPU limit.");
     auto* tabs = activity.findChild<SegmentedPicker*>("tabPicker");
     EXPECT_EQ(tabs->segment(1)->text(), "Limits 2");

@@ -37,7 +37,16 @@ TEST(ReviewText, TitleEntriesAndSummary) {
     EXPECT_EQ(entryLook(refused), (ReviewEntryLook{"xmark.octagon.fill", ReviewTone::bad}));
     EXPECT_EQ(entryLook(other), (ReviewEntryLook{"externaldrive.badge.xmark", ReviewTone::warn}));
     EXPECT_EQ(entryLook(moves), (ReviewEntryLook{"checkmark.circle.fill", ReviewTone::good}));
-    EXPECT_EQ(entryAmount(-3), "0 B");
+    // What moving frees; a skipped item or one that cannot move shows its size, not 0 B.
+    const auto sized = [](DryRunAction action, std::int64_t frees, std::int64_t allocated) {
+        DryRunEntry made = entry(std::move(action), frees);
+        made.allocated = allocated;
+        return entryAmount(made);
+    };
+    EXPECT_EQ(sized(moves, 24'000'000, 25'000'000), "24.0 MB");
+    EXPECT_EQ(sized(refused, 0, 25'000'000), "25.0 MB");
+    EXPECT_EQ(sized(other, 0, 4'700'000'000), "4.70 GB");
+    EXPECT_EQ(sized(moves, -3, 10), "0 B");
 
     const std::vector<DryRunEntry> mixed{entry(moves, 2'000'000), entry(refused, 0),
                                          entry(other, 5'000'000), entry(moves, 500'000)};

@@ -493,7 +493,11 @@ TEST_F(UninstallSheetViews, TheReportShowsEveryLineWhole) {
     report.removed = {home + "/.local/share/Kestrin", home + "/.config/Kestrin"};
     sheet.show();
     sheet.showOutcome(report);
-    QCoreApplication::processEvents();
+    // The lines made for the report are laid out once the posted layout requests have run.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     auto* lines = sheet.findChild<QWidget*>(QStringLiteral("report"));
     ASSERT_NE(lines, nullptr);
     std::vector<std::string> shown;

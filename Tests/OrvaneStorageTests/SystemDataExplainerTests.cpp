@@ -176,6 +176,18 @@ TEST(StorageServiceSystemData, GathersItsFiguresFromTheIndex) {
                                         "Folders Kestrin may not read", "Not scanned",
                                         "System-managed storage"}));
     EXPECT_EQ(explanation->parts[2].detail, SystemDataExplainer::deniedDetail(1, 1, {}));
+
+    // A root on another volume, larger than the home's, is none of this volume's used space.
+    IndexedItem elsewhere = *f.scan.index->item(f.scan.root);
+    elsewhere.id = f.scan.index->reserveIDs(1);
+    elsewhere.path = "/srv/other-volume";
+    elsewhere.name = "other-volume";
+    elsewhere.dev += 1;
+    elsewhere.allocatedSize = 6'960'000'000;
+    f.scan.index->upsert(elsewhere);
+    ASSERT_EQ(f.scan.index->topLevelItems().front().path, elsewhere.path);
+    EXPECT_EQ(service->systemDataExplanation()->attributedByScan,
+              f.scan.index->item(f.scan.root)->allocatedSize);
 }
 
 } // namespace

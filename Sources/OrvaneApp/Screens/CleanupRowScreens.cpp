@@ -199,6 +199,8 @@ std::unique_ptr<QWidget> buildReviewSheet() {
               4'700'000'000),
         entry(".cache/pip", DryRunActions::WouldQuarantine{}, 1'120'000'000),
     };
+    // The skipped item frees nothing, but keeps its size.
+    entries[2].allocated = 1'240'000'000;
     std::vector<CleanupProposal> reviewed{
         proposal(home, "v1", ".npm/_cacache", "npm cache", 3'400'000'000),
         proposal(home, "v2", ".cache/thumbnails", "Thumbnails", 610'000'000),

@@ -5,6 +5,8 @@
 #include "OrvaneStorage/Service/SystemDataExplainer.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -19,11 +21,17 @@ std::optional<SystemDataExplanation> StorageService::systemDataExplanation() con
     if (!volume) {
         return std::nullopt;
     }
-    // Roots on another volume are left out: they are not part of this volume's used space.
+    // Only roots on the volume reported count against its used space: those on another
+    // volume (the system's when the home folder has its own) are none of it.
     const auto top = valueOr([&] { return index_->topLevelItems(); }, std::vector<IndexedItem>{});
+    struct stat homeStatus {};
+    const std::optional<std::int64_t> homeDevice =
+        ::stat(home_.c_str(), &homeStatus) == 0
+            ? std::optional<std::int64_t>(static_cast<std::int64_t>(homeStatus.st_dev))
+            : std::nullopt;
     std::int64_t scannedAllocated = 0;
     for (const IndexedItem& row : top) {
-        if (row.dev == top.front().dev) {
+        if (row.dev == homeDevice.value_or(top.front().dev)) {
             scannedAllocated += row.allocatedSize;
         }
     }

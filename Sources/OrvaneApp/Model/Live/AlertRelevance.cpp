@@ -1,5 +1,8 @@
 #include "OrvaneApp/Model/Live/AlertRelevance.hpp"
 
+#include "OrvaneMetrics/Alerts/AlertThresholds.hpp"
+#include "OrvaneMetrics/Alerts/Detectors.hpp"
+
 #include <string_view>
 #include <variant>
 
@@ -62,6 +65,29 @@ bool alertStillRelevant(const SystemAlert& alert, Date now, const AlertRelevance
         return age < hour;
     }
     return age < sixHours;
+}
+
+SystemAlert withLatestFigures(SystemAlert alert, const SystemSnapshot& snapshot,
+                              double diskLowPercent) {
+    const auto root = snapshot.disk.root();
+    if (!alert.kind.starts_with("disk-low:") || !root) {
+        return alert;
+    }
+    // The alert stays a point above its threshold, where the detector would no longer raise
+    // it: the words come from a threshold nothing is above, the severity from the real one.
+    AlertThresholds wording;
+    wording.diskLowPercent = 101;
+    if (const auto restated = Detectors::diskLow(*root, wording, alert.createdAt)) {
+        alert.title = restated->title;
+        alert.message = restated->message;
+        alert.evidence = restated->evidence;
+    }
+    AlertThresholds real;
+    real.diskLowPercent = diskLowPercent;
+    if (const auto raised = Detectors::diskLow(*root, real, alert.createdAt)) {
+        alert.severity = raised->severity;
+    }
+    return alert;
 }
 
 bool alertKindMayNotify(const std::string& kind, bool alertOnThermalPressure,

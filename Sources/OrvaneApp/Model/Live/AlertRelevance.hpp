@@ -23,6 +23,13 @@ struct AlertRelevanceFacts {
 // share reaches the threshold plus one percentage point.
 bool alertStillRelevant(const SystemAlert& alert, Date now, const AlertRelevanceFacts& facts);
 
+// `alert` as it reads now: a "disk-low:" alert tells the root volume's free space and severity
+// from `snapshot`, in its detector's words, rather than the figure it was raised with, so that
+// it follows the space while it falls; every other alert, and one without a root volume, is
+// returned as it is.
+SystemAlert withLatestFigures(SystemAlert alert, const SystemSnapshot& snapshot,
+                              double diskLowPercent);
+
 // Whether the user's settings let an alert of `kind` become a desktop notification: kinds
 // beginning with "thermal" need alertOnThermalPressure, those beginning with "memory"
 // alertOnMemoryPressure; every other kind passes. (notificationsEnabled is checked before.)

@@ -39,6 +39,9 @@ void LiveModel::refreshAlerts() {
     auto listed = newestOfEachGroup(std::move(recent));
     std::erase_if(listed,
                   [this, now](const SystemAlert& alert) { return !stillRelevant(alert, now); });
+    for (auto& alert : listed) {
+        alert = withLatestFigures(std::move(alert), snapshot_, settings_().alertOnDiskLowPercent);
+    }
     setActiveAlerts(std::move(listed));
 }
 

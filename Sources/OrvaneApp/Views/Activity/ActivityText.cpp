@@ -3,6 +3,7 @@
 #include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -63,6 +64,17 @@ std::string headlineSentence(const SystemSnapshot& snapshot) {
 }
 
 } // namespace
+
+std::size_t limitedAppsRunning(const std::vector<CPULimitRule>& rules,
+                               const std::vector<ProcessSample>& processes) {
+    return static_cast<std::size_t>(
+        std::count_if(rules.begin(), rules.end(), [&processes](const CPULimitRule& rule) {
+            return rule.enabled && std::any_of(processes.begin(), processes.end(),
+                                               [&rule](const ProcessSample& process) {
+                                                   return rule.matches(process);
+                                               });
+        }));
+}
 
 std::string activityHeadline(const SystemSnapshot& snapshot, std::size_t cpuLimitCount) {
     if (!(snapshot.cpu.intervalSeconds > 0)) {

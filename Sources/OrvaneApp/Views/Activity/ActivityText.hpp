@@ -2,17 +2,24 @@
 // The Activity screen's texts, from the latest snapshot and the model's counts.
 
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
+#include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
-// The page header's one-sentence headline about the current load.
-std::string activityHeadline(const SystemSnapshot& snapshot, std::size_t cpuLimitCount);
+// The page header's one-sentence headline about the current load; `limitedAppsRunning`
+// programs are held under a CPU limit now.
+std::string activityHeadline(const SystemSnapshot& snapshot, std::size_t limitedAppsRunning);
+// How many CPU-limit rules hold a running program now: an enabled rule with at least one of
+// `processes`. A rule whose program is not running keeps nothing under its limit.
+std::size_t limitedAppsRunning(const std::vector<CPULimitRule>& rules,
+                               const std::vector<ProcessSample>& processes);
 
 // "Limits", or "Limits 3" when limits or policies are in force.
 std::string limitsTabLabel(std::size_t cpuLimitCount, std::size_t activePolicyCount);

@@ -117,8 +117,9 @@ void ActivityView::setRange(HistoryRange range) {
 }
 
 void ActivityView::refresh() {
-    header_->subtitleLabel()->setText(QString::fromStdString(
-        activityHeadline(model_.live().snapshot(), model_.policies().cpuLimits().size())));
+    header_->subtitleLabel()->setText(QString::fromStdString(activityHeadline(
+        model_.live().snapshot(),
+        limitedAppsRunning(model_.policies().cpuLimits(), model_.live().snapshot().processes))));
     tabPicker_->setLabels(
         {QString::fromUtf8(ActivityText::processes),
          QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),

@@ -63,8 +63,7 @@ QWidget* entryRow(const DryRunEntry& entry) {
     sentence->setWordWrap(true);
     texts->addWidget(sentence);
     line->addLayout(texts, 1);
-    auto* amount =
-        new TokenLabel(toQString(entryAmount(entry.estimatedReclaimable)), uiFont(11), Theme::ink);
+    auto* amount = new TokenLabel(toQString(entryAmount(entry)), uiFont(11), Theme::ink);
     amount->setObjectName(QStringLiteral("amount"));
     line->addWidget(amount, 0, Qt::AlignTop);
     return row;

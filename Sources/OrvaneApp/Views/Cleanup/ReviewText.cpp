@@ -51,8 +51,9 @@ std::string entrySentence(const DryRunAction& action) {
                       action);
 }
 
-std::string entryAmount(std::int64_t estimatedReclaimable) {
-    return Format::bytes(std::max<std::int64_t>(estimatedReclaimable, 0));
+std::string entryAmount(const DryRunEntry& entry) {
+    return Format::bytes(
+        std::max<std::int64_t>(moves(entry) ? entry.estimatedReclaimable : entry.allocated, 0));
 }
 
 ReviewSummary reviewSummary(const std::vector<DryRunEntry>& entries) {

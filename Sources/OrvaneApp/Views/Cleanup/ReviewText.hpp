@@ -40,8 +40,9 @@ ReviewEntryLook entryLook(const DryRunAction& action);
 // "Will be skipped: …", "Cannot be quarantined: …", "Will be moved to quarantine
 // (restorable)."
 std::string entrySentence(const DryRunAction& action);
-// The entry's bytes, never below 0.
-std::string entryAmount(std::int64_t estimatedReclaimable);
+// The entry's bytes, never below 0: what moving it frees, or, for an item that stays where it
+// is, its size, so that a skipped item does not read as empty.
+std::string entryAmount(const DryRunEntry& entry);
 
 struct ReviewSummary {
     std::size_t moving = 0;
