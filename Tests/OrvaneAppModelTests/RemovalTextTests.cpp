@@ -29,10 +29,8 @@ TEST(RemovalText, PathRemovalCountsWordsAndBytes) {
         {2, 4096,
          "Old logs: 2 items moved to quarantine (" + kb +
              " from your account). You can put them back from Quarantine."},
-        // Nothing moved: the count 0 takes the plural and no byte part.
-        {0, std::nullopt,
-         "Old logs: 0 items moved to quarantine. You can put them back from "
-         "Quarantine."},
+        // Nothing moved: nothing to put back either.
+        {0, std::nullopt, "Old logs: nothing was moved to quarantine."},
         // Only the administrator route moved: no byte part either.
         {1, std::nullopt,
          "Old logs: 1 item moved to quarantine. You can put it back from "
@@ -44,6 +42,11 @@ TEST(RemovalText, PathRemovalCountsWordsAndBytes) {
     for (const auto& row : cases) {
         EXPECT_EQ(RemovalText::pathsMoved("Old logs", row.count, row.bytes), row.sentence);
     }
+}
+
+TEST(RemovalText, ABatchOfWhichNothingMovedSaysSoWithoutTheFreedSpaceSentence) {
+    EXPECT_EQ(RemovalText::proposalsNotMoved(1), "The item was not moved to quarantine.");
+    EXPECT_EQ(RemovalText::proposalsNotMoved(3), "None of the 3 items was moved to quarantine.");
 }
 
 TEST(RemovalText, RestoreAndPurgeResults) {

@@ -88,6 +88,7 @@ TEST(LastActionText, WorkingWinsThenTheOutcomeWithSixDetailsAtMost) {
 // it is not everything.
 TEST(LastActionText, AnOutcomeIsTitledByHowMuchWasDone) {
     using Kind = LastActionBannerContent::Kind;
+    using Tone = OutcomeTone;
     const std::vector<std::string> refused{"Refused /a: protected"};
     const std::vector<std::string> systemItems{"2 system items moved to /var/lib/kestrin"};
     const struct {
@@ -95,27 +96,32 @@ TEST(LastActionText, AnOutcomeIsTitledByHowMuchWasDone) {
         OutcomeKind kind;
         LastActionBannerContent content;
     } cases[] = {
-        {{}, OutcomeKind::done, {Kind::outcome, false, "Moved.", "Done"}},
+        {{}, OutcomeKind::done, {Kind::outcome, Tone::information, "Moved.", "Done"}},
         {systemItems,
          OutcomeKind::done,
-         {Kind::outcome, false, "Moved.\n2 system items moved to /var/lib/kestrin", "Done"}},
+         {Kind::outcome, Tone::information, "Moved.\n2 system items moved to /var/lib/kestrin",
+          "Done"}},
         {refused,
          OutcomeKind::partlyDone,
-         {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not everything was done"}},
+         {Kind::outcome, Tone::warning, "Moved.\nRefused /a: protected",
+          "Not everything was done"}},
         {refused,
          OutcomeKind::notDone,
-         {Kind::outcome, true, "Moved.\nRefused /a: protected", "Not done"}},
-        {{}, OutcomeKind::notDone, {Kind::outcome, true, "Moved.", "Not done"}},
-        {{}, OutcomeKind::partlyDone, {Kind::outcome, true, "Moved.", "Not everything was done"}},
+         {Kind::outcome, Tone::failure, "Moved.\nRefused /a: protected", "Not done"}},
+        {{}, OutcomeKind::notDone, {Kind::outcome, Tone::failure, "Moved.", "Not done"}},
+        {{},
+         OutcomeKind::partlyDone,
+         {Kind::outcome, Tone::warning, "Moved.", "Not everything was done"}},
     };
     for (const auto& [details, kind, content] : cases) {
         EXPECT_EQ(lastActionBanner(false, "Moved.", details, kind), content)
             << details.size() << " details, kind " << static_cast<int>(kind);
     }
     // One title rule on every screen and window.
-    EXPECT_EQ(outcomeLook(OutcomeKind::done), (OutcomeLook{"Done", false}));
-    EXPECT_EQ(outcomeLook(OutcomeKind::partlyDone), (OutcomeLook{"Not everything was done", true}));
-    EXPECT_EQ(outcomeLook(OutcomeKind::notDone), (OutcomeLook{"Not done", true}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::done), (OutcomeLook{"Done", Tone::information}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::partlyDone),
+              (OutcomeLook{"Not everything was done", Tone::warning}));
+    EXPECT_EQ(outcomeLook(OutcomeKind::notDone), (OutcomeLook{"Not done", Tone::failure}));
 }
 
 // The kind of an action over items, from what was done and what failed.

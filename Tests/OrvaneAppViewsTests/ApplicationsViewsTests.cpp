@@ -276,7 +276,7 @@ TEST_F(ApplicationsViews, TheBannerShowsTheOutcomeUntilDismissed) {
     settle();
     auto* notice = qobject_cast<design::NoticeView*>(banner.shown());
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->kind(), design::NoticeKind::warning);
+    EXPECT_EQ(notice->kind(), design::NoticeKind::failure);
     ASSERT_NE(notice->dismissButton(), nullptr);
     notice->dismissButton()->click();
     settle();
@@ -314,13 +314,16 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
     model().removeApp(packaged, {}, false);
     settle();
     EXPECT_EQ(title(), "Not done");
+    // Marked apart from a partial outcome, whose warning says that something was done.
     EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
-              design::NoticeKind::warning);
+              design::NoticeKind::failure);
 
     model().outcomes().tellOutcome(ActionArea::apps, "Acme: 1 item moved.",
                                    {"Refused a: protected"}, OutcomeKind::partlyDone);
     settle();
     EXPECT_EQ(title(), "Not everything was done");
+    EXPECT_EQ(qobject_cast<design::NoticeView*>(banner.shown())->kind(),
+              design::NoticeKind::warning);
     // Lines that say why the only item failed do not make it partly done.
     model().outcomes().tellProblem(ActionArea::apps, "Acme: nothing moved.",
                                    {"Refused a: protected"});

@@ -28,6 +28,7 @@ TEST(NoticeView, EachKindHasItsSymbolAndTint) {
         {NoticeKind::empty, "tray", Theme::inkTertiary, Theme::well, 1},
         {NoticeKind::info, "info.circle", Theme::info, Theme::info, 0.09},
         {NoticeKind::warning, "exclamationmark.triangle", Theme::warn, Theme::warn, 0.09},
+        {NoticeKind::failure, "exclamationmark.octagon", Theme::bad, Theme::bad, 0.09},
     };
     for (const MarkingCase& expected : cases) {
         const NoticeMarking marking = noticeMarking(expected.kind);

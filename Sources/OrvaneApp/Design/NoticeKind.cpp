@@ -12,6 +12,8 @@ NoticeMarking noticeMarking(NoticeKind kind) {
         return {"tray", Theme::inkTertiary, Theme::well, 1};
     case NoticeKind::info:
         return {"info.circle", Theme::info, Theme::info, 0.09};
+    case NoticeKind::failure:
+        return {"exclamationmark.octagon", Theme::bad, Theme::bad, 0.09};
     case NoticeKind::warning:
         break;
     }

@@ -5,7 +5,8 @@
 
 namespace orvane::design {
 
-enum class NoticeKind { unsupported, permission, empty, info, warning };
+// `failure` marks what was not done at all, apart from a warning about what was done in part.
+enum class NoticeKind { unsupported, permission, empty, info, warning, failure };
 
 struct NoticeMarking {
     const char* symbol;

@@ -4,10 +4,14 @@
 
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 
 #include <functional>
 
 namespace orvane {
+
+// The notice kind that marks an outcome of `tone`.
+design::NoticeKind noticeKind(OutcomeTone tone);
 
 // The sentence with at most six of its detail lines, titled and tinted by whether any part
 // failed; `dismiss` clears the outcome.

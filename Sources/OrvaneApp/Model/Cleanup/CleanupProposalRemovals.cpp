@@ -249,7 +249,8 @@ void CleanupRemovals::reportProposalRemoval(const std::vector<CleanupProposal>& 
     std::string result;
     auto helperLines = adminLines.begin();
     if (!userItems.empty()) {
-        result = batch.summary;
+        result = outcomes.moved.empty() ? RemovalText::proposalsNotMoved(userItems.size())
+                                        : batch.summary;
     } else if (helperLines != adminLines.end()) {
         result = *helperLines++;
     }

@@ -43,6 +43,9 @@ std::string deletingPermanently(std::size_t count) {
 
 std::string pathsMoved(const std::string& what, std::int64_t count,
                        std::optional<std::int64_t> movedBytes) {
+    if (count <= 0) {
+        return what + ": nothing was moved to quarantine.";
+    }
     std::string sentence =
         what + ": " + std::to_string(count) + " item" + plural(count) + " moved to quarantine";
     if (movedBytes) {
@@ -51,15 +54,21 @@ std::string pathsMoved(const std::string& what, std::int64_t count,
     return sentence + ". You can put " + (count == 1 ? "it" : "them") + " back from Quarantine.";
 }
 
+std::string proposalsNotMoved(std::size_t asked) {
+    if (asked == 1) {
+        return "The item was not moved to quarantine.";
+    }
+    return "None of the " + std::to_string(asked) + " items was moved to quarantine.";
+}
+
 std::string hasToWait(const std::string& what) {
     return what +
            " has to wait: the previous cleanup action is still finishing. Try again in a moment.";
 }
 
 std::string dataRemoved(const std::string& what) {
-    return what +
-           ": Kestrin's data was removed, so nothing was changed. Quit Kestrin to finish "
-           "uninstalling.";
+    return what + ": Kestrin's data was removed, so nothing was changed. Quit Kestrin to finish "
+                  "uninstalling.";
 }
 
 std::string confirmationExpired(const std::string& what) {

@@ -20,9 +20,13 @@ std::string movingProposals(std::size_t count, const std::string& firstTitle);
 std::string puttingBack(std::size_t count, const std::optional<std::string>& name);
 std::string deletingPermanently(std::size_t count);
 
-// The result of a removal of chosen paths: `movedBytes` only when the executor moved any.
+// The result of a removal of chosen paths: `movedBytes` only when the executor moved any;
+// with nothing moved it says so, and the reasons follow as detail lines.
 std::string pathsMoved(const std::string& what, std::int64_t count,
                        std::optional<std::int64_t> movedBytes);
+// The sentence of a batch of proposals of which nothing moved (the executor's count would say
+// that no space is freed as though something had gone): the reasons follow as detail lines.
+std::string proposalsNotMoved(std::size_t asked);
 // Why another cleanup action cannot start now.
 std::string hasToWait(const std::string& what);
 // Why no cleanup action starts once the product's data was uninstalled.

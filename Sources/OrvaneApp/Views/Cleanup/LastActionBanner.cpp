@@ -7,6 +7,7 @@
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QVBoxLayout>
@@ -47,7 +48,7 @@ void LastActionBanner::rebuild() {
     }
     case LastActionBannerContent::Kind::outcome: {
         NoticeView::Content notice;
-        notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
+        notice.kind = noticeKind(content.tone);
         notice.title = QString::fromStdString(content.title);
         notice.message = QString::fromStdString(content.message);
         notice.onDismiss = [model = &model_, area = area_] { model->outcomes().dismiss(area); };

@@ -9,18 +9,18 @@ OutcomeLook outcomeLook(OutcomeKind kind) {
     case OutcomeKind::done:
         break;
     case OutcomeKind::partlyDone:
-        return {LastActionText::partlyDoneTitle, true};
+        return {LastActionText::partlyDoneTitle, OutcomeTone::warning};
     case OutcomeKind::notDone:
-        return {LastActionText::notDoneTitle, true};
+        return {LastActionText::notDoneTitle, OutcomeTone::failure};
     }
-    return {LastActionText::doneTitle, false};
+    return {LastActionText::doneTitle, OutcomeTone::information};
 }
 
 LastActionBannerContent lastActionBanner(bool working, const std::optional<std::string>& result,
                                          const std::vector<std::string>& details,
                                          OutcomeKind kind) {
     if (working) {
-        return {LastActionBannerContent::Kind::working, false, {}, {}};
+        return {LastActionBannerContent::Kind::working, OutcomeTone::information, {}, {}};
     }
     if (!result || result->empty()) {
         return {};
@@ -31,7 +31,7 @@ LastActionBannerContent lastActionBanner(bool working, const std::optional<std::
         message += "\n" + details[line];
     }
     const OutcomeLook look = outcomeLook(kind);
-    return {LastActionBannerContent::Kind::outcome, look.warning, message, std::string(look.title)};
+    return {LastActionBannerContent::Kind::outcome, look.tone, message, std::string(look.title)};
 }
 
 std::string rowProblemText(const std::string& problem) {

@@ -11,12 +11,16 @@
 
 namespace orvane {
 
+// How an outcome is marked: all of it done is information; part of it a warning; none of it
+// a failure, marked apart so that it never reads as a partial success.
+enum class OutcomeTone { information, warning, failure };
+
 // What the banner shows: nothing, the working card, or the outcome notice.
 struct LastActionBannerContent {
     enum class Kind { nothing, working, outcome };
     Kind kind = Kind::nothing;
-    // Outcome only: a warning when any part of the action failed, otherwise information.
-    bool warning = false;
+    // Outcome only.
+    OutcomeTone tone = OutcomeTone::information;
     // Outcome only: the sentence and at most `shownDetails` detail lines, one per line.
     std::string message;
     // Outcome only: never tells a refusal or failure as done.
@@ -36,10 +40,10 @@ inline constexpr std::size_t shownDetails = 6;
 
 // How every screen and window titles and tints an outcome: by how much of the action was done,
 // never by whether its sentence has detail lines. All of it is "Done", as information; part of
-// it "Not everything was done" and none of it "Not done", both warnings.
+// it "Not everything was done", a warning; none of it "Not done", a failure.
 struct OutcomeLook {
     std::string_view title = LastActionText::doneTitle;
-    bool warning = false;
+    OutcomeTone tone = OutcomeTone::information;
 
     friend bool operator==(const OutcomeLook&, const OutcomeLook&) = default;
 };

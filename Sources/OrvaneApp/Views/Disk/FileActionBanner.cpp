@@ -4,6 +4,7 @@
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
+#include "OrvaneApp/Views/OutcomeNotice.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 
 #include <QVBoxLayout>
@@ -26,7 +27,7 @@ std::optional<NoticeView::Content> jobNotice(bool working,
         return std::nullopt;
     }
     NoticeView::Content notice;
-    notice.kind = content.warning ? NoticeKind::warning : NoticeKind::info;
+    notice.kind = noticeKind(content.tone);
     notice.title = QString::fromStdString(content.title);
     notice.message = QString::fromStdString(content.message);
     return notice;
