@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -172,6 +173,34 @@ TEST_F(ApplicationsViews, LeftoversListTheGoneApplicationsDataUntilItIsRemoved) 
     EXPECT_EQ(leftovers.nothingText(), QStringLiteral("None found."));
     EXPECT_EQ(view.tabPicker().segment(1)->text(), QStringLiteral("Left behind 0"));
     EXPECT_FALSE(view.status().contains(QStringLiteral("Removed apps left")));
+}
+
+// A row's wrapped lines are laid out at the row's own width, at the smallest window's and at a
+// wide one: each line takes most of the row and exactly the height its text needs there, so
+// no text is cut and no gap opens under it.
+TEST_F(ApplicationsViews, LeftoverLinesTakeTheRowsWidthAndTheHeightTheyNeedThere) {
+    model().setTabRequest(TabRequest{AppSection::apps, 1});
+    auto operations = ApplicationsOperations::of(model());
+    operations.home = home().string();
+    ApplicationsView view(model(), operations);
+    showAndSettle(view);
+    for (const int width : {720, 1200}) {
+        view.resize(width, 900);
+        settle();
+        ASSERT_EQ(view.leftovers().rows().size(), 1u);
+        const LeftoverRow& row = *view.leftovers().rows().front();
+        int wrapped = 0;
+        for (const QLabel* line : row.findChildren<QLabel*>()) {
+            if (!line->wordWrap() || line->text().isEmpty()) {
+                continue;
+            }
+            ++wrapped;
+            const std::string text = line->text().toStdString();
+            EXPECT_GT(line->width(), row.width() / 2) << width << ": " << text;
+            EXPECT_EQ(line->height(), line->heightForWidth(line->width())) << width << ": " << text;
+        }
+        EXPECT_GE(wrapped, 2) << "the explanation and the verdict";
+    }
 }
 
 TEST_F(ApplicationsViews, ARequestForAnotherSectionIsLeftAlone) {

@@ -38,8 +38,12 @@ DynamicColour toneColour(RiskTone tone) {
 TokenLabel* wrapped(const QString& text, const QFont& font, DynamicColour colour) {
     auto* label = new TokenLabel(text, font, colour);
     label->setWordWrap(true);
-    // Takes the column's width and the height its lines need there.
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // Takes the column's width and the height its lines need there: a policy set after the
+    // wrap must keep asking the height for the width, or the row is laid out for the width
+    // the label would choose by itself, a narrow column with its lines cut or spaced apart.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
