@@ -235,5 +235,29 @@ TEST(QuarantineText, Sentences) {
     EXPECT_EQ(titles.size(), dataCategoryTexts.size()) << "one title per category";
 }
 
+TEST(QuarantineRowSymbol, TellsAFileFromAFolderByWhatWasOnDiskNotByItsCategory) {
+    struct Case {
+        std::string path;
+        bool isDirectory;
+        DataCategory category;
+        std::string symbol;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/notes.txt", false, DataCategory::unknown, "doc"},
+        {"/home/u/.cache/pip/wheel.whl", false, DataCategory::packageCache, "doc"},
+        {"/home/u/debug.log", false, DataCategory::log, "doc"},
+        {"/home/u/.cache/pip", true, DataCategory::packageCache, "folder"},
+        {"/home/u/Projects", true, DataCategory::unknown, "folder"},
+        {"/opt/Tool.app", true, DataCategory::appBinary, "square.grid.2x2"},
+    };
+    for (const auto& one : cases) {
+        QuarantinedItem made = item(1, 100);
+        made.originalPath = one.path;
+        made.identity.isDirectory = one.isDirectory;
+        made.category = one.category;
+        EXPECT_EQ(itemSymbol(made), one.symbol) << one.path;
+    }
+}
+
 } // namespace
 } // namespace orvane

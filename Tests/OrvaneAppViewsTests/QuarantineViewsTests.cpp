@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
+#include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Quarantine/ChangesList.hpp"
 #include "OrvaneApp/Views/Quarantine/FoundItemsCard.hpp"
 #include "OrvaneApp/Views/Quarantine/PurgeProgressCard.hpp"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -119,6 +121,16 @@ TEST_F(QuarantineViews, PutsBackAndDeletesThroughTheScreen) {
     QTest::mouseClick(keptRow->putBackButton(), Qt::LeftButton);
     ASSERT_NE(panel->dialog(), nullptr);
     EXPECT_EQ(panel->dialog()->text(), QStringLiteral("Put back \u201ckept.bin\u201d?"));
+    settle();
+    {
+        // The sentence that names the place reads on one line, the path not broken in two.
+        const auto* message =
+            panel->dialog()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(message, nullptr);
+        const QString sentence = QStringLiteral("It goes back to ") + toQString(kept) + '.';
+        EXPECT_TRUE(message->text().startsWith(sentence));
+        EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(sentence));
+    }
     confirm(panel->dialog());
     EXPECT_EQ(read(kept), std::string(5000, 'k')) << "the bytes came back";
     ASSERT_NE(view->resultNotice(), nullptr) << "the put back's outcome shows until dismissed";

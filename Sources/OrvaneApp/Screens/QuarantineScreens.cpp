@@ -7,7 +7,11 @@
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineView.hpp"
+#include "OrvaneApp/Views/Quarantine/RestoreConfirmation.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
+
+#include <QMessageBox>
+#include <QVBoxLayout>
 
 namespace orvane::screens {
 
@@ -17,9 +21,10 @@ constexpr double hour = 3'600;
 constexpr double day = 86'400;
 
 QuarantinedItem item(std::int64_t id, const std::string& path, std::int64_t bytes,
-                     DataCategory category, double ago) {
+                     DataCategory category, double ago, bool isFolder = false) {
     QuarantinedItem made;
     made.id = id;
+    made.identity.isDirectory = isFolder;
     made.originalPath = path;
     made.title = PathUtil::lastComponent(path);
     made.allocatedSize = bytes;
@@ -42,11 +47,11 @@ SystemData::QuarantinedEntry entry(const std::string& original, std::int64_t byt
 std::vector<QuarantinedItem> sampleItems() {
     const std::string home = "~";
     return {
-        item(1, home + "/.cache/pip", 1'840'000'000, DataCategory::packageCache, 1 * hour),
+        item(1, home + "/.cache/pip", 1'840'000'000, DataCategory::packageCache, 1 * hour, true),
         item(2, home + "/Downloads/ubuntu-24.04-desktop-amd64.iso", 6'114'000'000,
              DataCategory::installer, 2 * hour),
         item(3, home + "/Projects/site/node_modules", 412'300'000, DataCategory::buildArtifact,
-             day + 3 * hour),
+             day + 3 * hour, true),
         item(4, home + "/.local/share/Trash/files/old-notes.txt", 24'000, DataCategory::unknown,
              3 * day),
     };
@@ -174,6 +179,30 @@ std::unique_ptr<QWidget> buildQuarantinePurging() {
     inject(host->model().actionGate()).setWorking(true, ActionArea::quarantine);
     inject(host->model().actionGate()).setActivity("Deleting 3 items permanently");
     return shown(std::move(host));
+}
+
+// The Put back confirmation of an ordinary item and of one with a long path, each painted
+// inside the render at the size it takes as a window.
+std::unique_ptr<QWidget> buildQuarantinePutBack() {
+    auto items = sampleItems();
+    items.push_back(item(5, "~/" + std::string(longFolderPath) + "/" + std::string(longFileName),
+                         2'730'000'000, DataCategory::media, 20 * 60));
+    auto host = hostWith(items, {});
+    const auto& listed = host->model().quarantine().quarantine();
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(40);
+    for (const auto& one : {listed[1], listed[4]}) {
+        QMessageBox* dialog = makeRestoreConfirmation(one, holder);
+        // A confirmation is a window of its own; here it is painted inside the render.
+        dialog->setWindowFlags(Qt::Widget);
+        dialog->setAutoFillBackground(true);
+        layout->addWidget(dialog, 0, Qt::AlignHCenter | Qt::AlignTop);
+    }
+    layout->addStretch(1);
+    host->setScreen(holder);
+    return host;
 }
 
 } // namespace orvane::screens

@@ -18,5 +18,7 @@ std::unique_ptr<QWidget> buildQuarantineFound();
 // A file of a 170-character name deep in a folder, beside the usual items.
 std::unique_ptr<QWidget> buildQuarantineLongNames();
 std::unique_ptr<QWidget> buildQuarantinePurging();
+// The Put back confirmation of an ordinary path and of a long one.
+std::unique_ptr<QWidget> buildQuarantinePutBack();
 
 } // namespace orvane::screens

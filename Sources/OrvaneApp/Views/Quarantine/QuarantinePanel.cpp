@@ -22,6 +22,7 @@
 #include "OrvaneApp/Views/Quarantine/QuarantineRow.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
+#include "OrvaneApp/Views/Quarantine/RestoreConfirmation.hpp"
 #include "OrvaneApp/Views/Quarantine/SystemQuarantineCard.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/SearchAndPager.hpp"
@@ -243,17 +244,9 @@ void QuarantinePanel::rebuild() {
 }
 
 void QuarantinePanel::confirmRestore(const QuarantinedItem& item) {
-    auto* dialog = new QMessageBox(this);
-    dialog->setObjectName(QStringLiteral("putBackDialog"));
+    QMessageBox* dialog = makeRestoreConfirmation(item, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setText(
-        toQString(QuarantineText::restoreTitle(PathUtil::lastComponent(item.originalPath))));
-    dialog->setInformativeText(toQString(QuarantineText::restoreMessage(item.originalPath)));
-    auto* confirm =
-        dialog->addButton(QString::fromUtf8(QuarantineText::putBack), QMessageBox::AcceptRole);
-    confirm->setObjectName(QStringLiteral("confirm"));
-    dialog->addButton(QString::fromUtf8(QuarantineText::cancel), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("cancel"));
+    auto* confirm = dialog->findChild<QAbstractButton*>(QStringLiteral("confirm"));
     connect(confirm, &QAbstractButton::clicked, this,
             [this, id = item.id] { model_.quarantine().restore({id}); });
     dialog_ = dialog;

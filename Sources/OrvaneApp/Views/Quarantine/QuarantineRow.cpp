@@ -7,6 +7,7 @@
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
+#include "OrvaneApp/Views/Quarantine/QuarantineRules.hpp"
 #include "OrvaneApp/Views/Quarantine/QuarantineText.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Text/Format.hpp"
@@ -45,15 +46,6 @@ protected:
 
 } // namespace
 
-QString QuarantineRow::symbolFor(const QuarantinedItem& item) {
-    if (item.originalPath.ends_with(".app")) {
-        // The catalogue's application symbol stands for the dashed application outline.
-        return QStringLiteral("square.grid.2x2");
-    }
-    return item.category == DataCategory::unknown ? QStringLiteral("doc")
-                                                  : QStringLiteral("folder");
-}
-
 QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<Fade> previous,
                              QWidget* parent)
     : QWidget(parent), content_(content) {
@@ -65,7 +57,7 @@ QuarantineRow::QuarantineRow(const QuarantineRowContent& content, std::optional<
     row->setSpacing(12);
     const bool busy = content.restoring || content.purging;
 
-    auto* tile = new SymbolTile(symbolFor(content.item));
+    auto* tile = new SymbolTile(toQString(QuarantineRules::itemSymbol(content.item)));
     tile->setObjectName(QStringLiteral("itemSymbol"));
     row->addWidget(tile);
     auto* texts = new QWidget;

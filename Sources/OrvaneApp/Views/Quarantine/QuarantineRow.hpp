@@ -45,8 +45,6 @@ public:
     // Null while the row is busy.
     QAbstractButton* putBackButton() const { return putBack_; }
     QAbstractButton* deleteButton() const { return delete_; }
-    // The symbol of an item: an application, an unclassified file, or a folder.
-    static QString symbolFor(const QuarantinedItem& item);
 
     Fade fade() const { return fade_->position(); }
     // The opacity of the dimmed parts (symbol, texts, time and size) as drawn now.

@@ -99,6 +99,14 @@ bool isExpired(const QuarantinedItem& item, const std::vector<QuarantinedItem>& 
                        [&item](const QuarantinedItem& old) { return old.id == item.id; });
 }
 
+std::string itemSymbol(const QuarantinedItem& item) {
+    if (item.originalPath.ends_with(".app")) {
+        // The catalogue's application symbol stands for the dashed application outline.
+        return "square.grid.2x2";
+    }
+    return item.identity.isDirectory ? "folder" : "doc";
+}
+
 std::int64_t allocatedTotal(const std::vector<QuarantinedItem>& items) {
     std::int64_t total = 0;
     for (const auto& item : items) {

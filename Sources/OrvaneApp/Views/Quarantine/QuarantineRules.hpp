@@ -73,6 +73,10 @@ std::optional<std::string> systemRowBusy(const SystemData::QuarantinedEntry& ent
 // Whether an item has been in the quarantine longer than the retention: among `expired`.
 bool isExpired(const QuarantinedItem& item, const std::vector<QuarantinedItem>& expired);
 
+// The symbol of a user quarantine row: an application bundle, a folder, or a file, as the
+// item was on disk when it was reviewed, whatever its category.
+std::string itemSymbol(const QuarantinedItem& item);
+
 // Sums of sizes as 64-bit figures.
 std::int64_t allocatedTotal(const std::vector<QuarantinedItem>& items);
 std::int64_t bytesTotal(const std::vector<SystemData::QuarantinedEntry>& entries);
