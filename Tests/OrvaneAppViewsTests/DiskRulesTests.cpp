@@ -10,6 +10,7 @@
 #include "OrvaneApp/Views/Disk/ItemLineRules.hpp"
 #include "OrvaneApp/Views/Disk/RowProblemRules.hpp"
 #include "OrvaneApp/Views/Disk/SpaceCardRules.hpp"
+#include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,41 @@ TEST(FolderBrowserRules, TintsRowsBySafetyAndOpensFoldersOnOneClick) {
     folder.fileCount = 12345;
     EXPECT_EQ(fileCountCell(folder), "12,345");
     EXPECT_EQ(fileCountCell(row(2, "/home/u/f", ItemKind::file, 5).item), "");
+}
+
+// The KIND cell over the rule engine's own verdicts on a home made here: what no rule covers
+// shows no risk badge and says what it is; what a rule covers keeps its badge and category.
+TEST(FolderBrowserRules, TheKindCellGivesNoRiskToWhatNoRuleCovers) {
+    testing::TemporaryFolder folder;
+    const std::string home = (folder.path() / "home").string();
+    std::filesystem::create_directories(folder.path() / "home/Projects/site");
+    std::filesystem::create_directories(folder.path() / "home/.cache/pip");
+    folder.writeFile("home/Projects/notes.txt", 10);
+    const RuleEngine engine(home, std::nullopt, {}, {}, std::vector<std::string>{});
+    struct Case {
+        std::string path;
+        ItemKind kind;
+        BrowserKindCell cell;
+    };
+    const std::vector<Case> cases = {
+        {home, ItemKind::directory, {std::nullopt, "Home folder"}},
+        {home + "/Projects", ItemKind::directory, {std::nullopt, "Folder"}},
+        {home + "/Projects/notes.txt", ItemKind::file, {std::nullopt, "File"}},
+        {home + "/.cache/pip",
+         ItemKind::directory,
+         {engine.classify(home + "/.cache/pip", true).risk, "Package caches"}},
+    };
+    for (const auto& c : cases) {
+        BrowseRow made = row(1, c.path, c.kind, 4096);
+        made.classification = engine.classify(c.path, c.kind == ItemKind::directory);
+        EXPECT_EQ(browserKindCell(made, home), c.cell) << c.path;
+    }
+    // A fallback that names its area says so, still without a risk it did not judge.
+    BrowseRow area = row(2, "/var/lib/thing", ItemKind::directory, 4096);
+    area.classification.category = DataCategory::unknown;
+    area.classification.risk = RiskLevel::high;
+    area.classification.title = "System data";
+    EXPECT_EQ(browserKindCell(area, home), (BrowserKindCell{std::nullopt, "System data"}));
 }
 
 // The refusals of each action against a real home folder and the removal policy over it.

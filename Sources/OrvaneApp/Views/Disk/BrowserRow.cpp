@@ -146,8 +146,8 @@ void BrowserRow::setRow(BrowseRow row) {
         replacePart(namePart_, made);
         namePart_ = made;
     }
-    if (row_.classification.risk != previous.classification.risk ||
-        row_.classification.category != previous.classification.category) {
+    const std::string& home = model_.removalPolicy().home();
+    if (browserKindCell(row_, home) != browserKindCell(previous, home)) {
         auto* made = makeKindPart();
         replacePart(kindPart_, made);
         kindPart_ = made;
@@ -197,10 +197,13 @@ QWidget* BrowserRow::makeKindPart() const {
     auto* box = new QHBoxLayout(part);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(6);
-    box->addWidget(new RiskBadge(row_.classification.risk));
-    box->addWidget(new TokenLabel(QString::fromUtf8(title(row_.classification.category).data()),
-                                  uiFont(11), Theme::inkSecondary),
-                   1);
+    const BrowserKindCell cell = browserKindCell(row_, model_.removalPolicy().home());
+    if (cell.risk) {
+        box->addWidget(new RiskBadge(*cell.risk));
+    }
+    auto* text = new TokenLabel(toQString(cell.text), uiFont(11), Theme::inkSecondary);
+    text->setObjectName(QStringLiteral("kindText"));
+    box->addWidget(text, 1);
     return part;
 }
 

@@ -1,5 +1,6 @@
 #include "OrvaneApp/Views/Disk/FolderBrowserRules.hpp"
 
+#include "OrvaneApp/Views/Disk/CategoryText.hpp"
 #include "OrvaneApp/Views/Disk/DiskText.hpp"
 
 #include <map>
@@ -123,6 +124,32 @@ std::string itemSymbol(ItemKind kind) {
         return "shippingbox";
     }
     return "folder";
+}
+
+BrowserKindCell browserKindCell(const BrowseRow& row, std::string_view home) {
+    const Classification& classification = row.classification;
+    if (classification.category != DataCategory::unknown) {
+        return {classification.risk, std::string(title(classification.category))};
+    }
+    if (row.item.path == home) {
+        return {std::nullopt, "Home folder"};
+    }
+    if (!classification.title.empty() && classification.title != title(DataCategory::unknown)) {
+        return {std::nullopt, classification.title};
+    }
+    switch (row.item.kind) {
+    case ItemKind::file:
+        return {std::nullopt, "File"};
+    case ItemKind::directory:
+        return {std::nullopt, "Folder"};
+    case ItemKind::symlink:
+        return {std::nullopt, "Symbolic link"};
+    case ItemKind::package:
+        return {std::nullopt, "Package"};
+    case ItemKind::other:
+        break;
+    }
+    return {std::nullopt, "Other item"};
 }
 
 std::vector<FlagBadge> flagBadges(ItemFlags flags) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane {
@@ -90,6 +91,17 @@ std::optional<std::string> browserEmptyText(std::size_t listed, bool loading);
 
 // The symbol of a row's kind.
 std::string itemSymbol(ItemKind kind);
+
+// The KIND cell of a row: the risk badge and the category's title. An item no rule covers
+// shows no risk, since its "high" only keeps it from ever being offered, and says what it is
+// instead: the home folder, the area the fallback named ("System data"), or its kind.
+struct BrowserKindCell {
+    std::optional<RiskLevel> risk;
+    std::string text;
+
+    friend bool operator==(const BrowserKindCell&, const BrowserKindCell&) = default;
+};
+BrowserKindCell browserKindCell(const BrowseRow& row, std::string_view home);
 
 // The flag badges of a row, in order.
 enum class BadgeTone { warn, info, tertiary };
