@@ -303,6 +303,9 @@ TEST(ChargeCard, TheSliderRangeAndTheIntroFollowTheVerification) {
     const auto keysIntro = chargeIntro(verifiedModel());
     EXPECT_NE(keysIntro.summary.find("(50–95%)."), std::string::npos);
     EXPECT_EQ(keysIntro.seal, "Verified on this model: ThinkPad T14");
+    // The kernel's documented charge behaviour, not an undocumented controller.
+    EXPECT_NE(keysIntro.howItWorks.find("charge_behaviour"), std::string::npos);
+    EXPECT_EQ(keysIntro.howItWorks.find("document"), std::string::npos);
     const auto unverified = chargeIntro({ChargeHardwareVerification::KeysPresentUnverified{}});
     EXPECT_EQ(unverified.kind, ChargeIntro::Kind::unverified);
     EXPECT_TRUE(unverified.seal.empty());
@@ -333,9 +336,9 @@ TEST(ChargeCard, ApplyIsEnabledOnlyForAChange) {
 TEST(ChargeCard, ConflictMessageNamesTheOtherLimiter) {
     ChargeLimitStatus limits;
     limits.externalLimiters = {{"TLP", 85, {}}, {"Slimbook Battery", std::nullopt, {}}};
-    const std::string second = " Two limiters would write the same controller register and "
-                               "fight, so Kestrin's own service stays off while TLP is "
-                               "installed.";
+    const std::string second = " Two limiters would write the same charge files of the kernel "
+                               "and undo each other, so Kestrin's own service stays off while "
+                               "TLP is installed.";
     EXPECT_EQ(conflictTitle("TLP"), "TLP already limits charging on this computer");
     EXPECT_EQ(conflictMessage(limits, "TLP"), "It is currently set to 85%." + second);
     EXPECT_EQ(conflictMessage(std::nullopt, "TLP"), second);

@@ -109,11 +109,11 @@ ChargeIntro chargeIntro(const ChargeHardwareVerification& verification) {
         return intro;
     }
     intro.howItWorks =
-        "How it works: the system has no public setting for this, so a small Kestrin service "
-        "running as root tells the computer's battery charge controller to pause charging at the "
-        "limit. That uses controller commands the maker does not document. The service is "
-        "installed only if you ask, needs your administrator password, and can be removed here "
-        "at any time, which restores normal charging.";
+        "How it works: this battery has no charge limit of its own, but the kernel can pause its "
+        "charging (the inhibit-charge setting of its charge_behaviour file). A small Kestrin "
+        "service running as root pauses charging at the limit and lets it charge again below "
+        "it. The service is installed only if you ask, needs your administrator password, and "
+        "can be removed here at any time, which restores normal charging.";
     if (const auto* verified =
             std::get_if<ChargeHardwareVerification::Verified>(&verification.value)) {
         intro.kind = ChargeIntro::Kind::verified;
@@ -143,8 +143,8 @@ std::string conflictTitle(const std::string& limiter) {
 std::string conflictMessage(const std::optional<ChargeLimitStatus>& status,
                             const std::string& limiter) {
     return externalLimiterText(status, limiter) +
-           " Two limiters would write the same controller register and fight, so Kestrin's own "
-           "service stays off while " +
+           " Two limiters would write the same charge files of the kernel and undo each other, "
+           "so Kestrin's own service stays off while " +
            limiter + " is installed.";
 }
 

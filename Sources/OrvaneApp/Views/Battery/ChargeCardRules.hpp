@@ -61,7 +61,7 @@ inline constexpr const char* removeMessage =
 inline constexpr const char* removeConfirm = "Remove and charge normally";
 inline constexpr const char* unverifiedTitle = "Not yet verified on this computer model";
 inline constexpr const char* unverifiedMessage =
-    "The controller exposes the same charging commands as verified models, but nobody has "
+    "This battery offers the same way to pause charging as the verified models, but nobody has "
     "confirmed the full cycle here. If you try it, watch that charging stops at the limit and "
     "resumes below it; removing the service always restores normal charging.";
 inline constexpr const char* unverifiedOptIn =

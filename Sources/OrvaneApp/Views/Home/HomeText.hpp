@@ -16,7 +16,7 @@ inline constexpr const char* startupErrorTitle = "Measurements are not being sav
 inline constexpr const char* recoveredTitle = "Process limits from the last session were lifted";
 inline constexpr const char* trayMissingTitle = "This desktop has no system tray";
 inline constexpr const char* trayMissingMessage =
-    "Kestrin cannot show its tray item here (the desktop runs no StatusNotifierItem host), so "
+    "Kestrin cannot show its tray item on this desktop, which has no area for status icons, so "
     "closing this window quits Kestrin.";
 inline constexpr const char* scanningTitle = "Scanning your computer";
 inline constexpr const char* attentionTitle = "Needs attention";

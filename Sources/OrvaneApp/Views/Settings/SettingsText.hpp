@@ -48,8 +48,8 @@ inline constexpr const char* processes = "Process list refresh";
 inline constexpr const char* menuBar = "Show Kestrin in the system tray";
 inline constexpr const char* menuBarShows = "The tray item shows";
 inline constexpr const char* trayMissingHint =
-    "This desktop has no system tray (no StatusNotifierItem host), so there is no item to show, "
-    "and closing the window quits Kestrin.";
+    "This desktop has no system tray, so there is no item to show, and closing the window quits "
+    "Kestrin.";
 // The setting keeps its stored name; the kernel's sensor files it switches are documented.
 inline constexpr const char* sensorsSwitch = "Read temperature, fan and power sensors";
 inline constexpr const char* sensorsHint =
