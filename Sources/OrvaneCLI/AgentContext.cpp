@@ -1,6 +1,7 @@
 #include "OrvaneCLI/AgentContext.hpp"
 
 #include "OrvaneAI/Models/PinnedModel.hpp"
+#include "OrvaneCLI/AbandonedWorkText.hpp"
 #include "OrvaneCLI/CandidateGathering.hpp"
 #include "OrvaneCLI/DatabaseTrouble.hpp"
 #include "OrvaneCLI/Output.hpp"
@@ -8,7 +9,6 @@
 #include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Error.hpp"
-#include "OrvaneCore/Text/Format.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 #include "OrvaneStorage/Index/IndexFileRepair.hpp"
@@ -128,16 +128,7 @@ void AgentContext::settleQuarantine() const {
     for (const std::string& line : recoveryLines(executor->recoverInterrupted())) {
         printProgress(line);
     }
-    const auto work = ZrkArchive::ArchiveWorkRegister(paths.root).sweep();
-    if (work.removed > 0) {
-        printProgress("Removed " +
-                      Format::counted(static_cast<std::uint64_t>(work.removed),
-                                      "unfinished archive file", "unfinished archive files") +
-                      " that a stopped run left behind.");
-    }
-    for (const auto& sentence : work.sentences()) {
-        printProgress("kestrin: " + sentence);
-    }
+    printAbandonedWork(ZrkArchive::ArchiveWorkRegister(paths.root).sweep());
 }
 
 std::vector<ModelCandidate> AgentContext::candidates(bool duplicates) const {

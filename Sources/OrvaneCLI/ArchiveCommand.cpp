@@ -1,3 +1,4 @@
+#include "OrvaneCLI/AbandonedWorkText.hpp"
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/ArchiveExtraction.hpp"
 #include "OrvaneCLI/Output.hpp"
@@ -59,7 +60,7 @@ int create(const std::vector<std::string>& words, bool confirmed, const std::str
     JSONValue::Array problems;
     for (const auto& path : targets) {
         try {
-            work.note(PathUtil::parent(path).value_or("/"));
+            printAbandonedWork(work.prepare(PathUtil::parent(path).value_or("/")));
             const auto result = ZrkArchive::create(path, home, refusal, openFiles, KESTRIN_VERSION);
             audit.record({.actor = AuditActor::user,
                           .action = "archive",
@@ -101,9 +102,7 @@ int agentArchive(const Arguments& rest) {
     AuditLog audit(Database::open(paths.database()));
     // What a killed run left anywhere goes before this one starts.
     const ZrkArchive::ArchiveWorkRegister work(paths.root);
-    for (const auto& sentence : work.sweep().sentences()) {
-        printProgress("kestrin: " + sentence);
-    }
+    printAbandonedWork(work.sweep());
 
     const auto words = positionals(rest);
     if (words.empty()) {

@@ -1,5 +1,6 @@
 #include "OrvaneCLI/ArchiveExtraction.hpp"
 
+#include "OrvaneCLI/AbandonedWorkText.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Arguments.hpp"
 #include "OrvaneCLI/Output.hpp"
@@ -56,7 +57,7 @@ int extractArchive(const std::vector<std::string>& words, const std::vector<std:
         return 0;
     }
 
-    work.note(into);
+    printAbandonedWork(work.prepare(into));
     const auto prepared = ZrkArchive::prepareExtraction(
         archive, chosen.empty() ? ZrkArchive::Selection() : ZrkArchive::Selection(chosen));
     const bool replace = hasFlag(arguments, "--replace");

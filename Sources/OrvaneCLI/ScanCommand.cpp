@@ -1,6 +1,8 @@
+#include "OrvaneCLI/AbandonedWorkText.hpp"
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
+#include "OrvaneStorage/Archive/ScannedLeftovers.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 
 #include <chrono>
@@ -17,8 +19,9 @@ int agentScan(const Arguments& rest) {
     printProgress("scanning (" + std::string(rawValue(kind)) + "); this only reads…");
 
     const StorageScanner scanner(context.index, ScanBackend::bulk);
+    constexpr std::int64_t minIndexedFileSize = 1'048'576;
     const ScanSummary summary =
-        scanner.scan(kind, context.home, /*minIndexedFileSize=*/1'048'576, {}, std::stop_token());
+        scanner.scan(kind, context.home, minIndexedFileSize, {}, std::stop_token());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
     printJSON(JSONValue::object({
@@ -32,6 +35,9 @@ int agentScan(const Arguments& rest) {
     // still being built, which the process waits for before it ends. A failed write is told
     // at the end, as for every command.
     std::fflush(stdout);
+    // An item an interrupted archive left hidden where the walk went is the user's: back under
+    // its name (or named), whether or not a note of the run led here.
+    printAbandonedWork(ZrkArchive::clearScannedLeftovers(scanner, minIndexedFileSize));
     return 0;
 }
 

@@ -4,12 +4,15 @@
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "OrvaneStorage/Archive/ArchiveWorkRegister.hpp"
+#include "OrvaneStorage/Index/StorageIndex.hpp"
+#include "Platform/FileDescriptor.hpp"
 #include "StickInHome.hpp"
 #include "Support/KilledArchiveRun.hpp"
 
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvane::testing {
@@ -122,6 +125,81 @@ TEST_F(ArchiveLeftoversTest, TheNextArchiveAndExtractionInTheFolderRemoveWhatKil
     EXPECT_EQ(KestrinSession::readFile(documents + "/photos/data.bin"), std::string(300000, 'p'));
 }
 
+// Killed runs that no note leads to: the scan meets what they set aside, puts it back under
+// its name, or under a kept name where that was made anew, removes the partial archives, says
+// so, and the index shows the folders as they are now.
+TEST_F(ArchiveLeftoversTest, AScanPutsBackWhatKilledArchivesSetAsideWhereNoNoteLeads) {
+    // In folders of their own: a later run in the same folder would clear the earlier one.
+    const std::string shelf = session.home() + "/Shelf";
+    session.writeFile(shelf + "/project/data.bin", std::string(300000, 'p'));
+    for (const auto& folder : {documents + "/photos", shelf + "/project"}) {
+        orvane::testing::killedAt(Zrk::Phase::checking, [&](const Zrk::Progress& progress) {
+            Zrk::create(folder, session.home(), nullptr, {}, "1", nullptr, progress);
+        });
+    }
+    ASSERT_FALSE(std::filesystem::exists(documents + "/photos"));
+    ASSERT_EQ(workItems(documents).size() + workItems(shelf).size(), 2U);
+    session.writeFile(shelf + "/project/new.txt", "made anew");
+    const std::string kept = shelf + "/project (kept from an interrupted archive)";
+
+    const auto scan = session.run({"scan"});
+    ASSERT_EQ(scan.status, 0) << scan.out << scan.err;
+    EXPECT_NE(scan.err.find(Zrk::restoredSentence(documents + "/photos")), std::string::npos)
+        << scan.err;
+    EXPECT_NE(scan.err.find("is back as “" + kept + "”"), std::string::npos) << scan.err;
+    EXPECT_NE(scan.err.find("Removed 2 unfinished archive files"), std::string::npos) << scan.err;
+    EXPECT_TRUE(workItems(documents).empty());
+    EXPECT_TRUE(workItems(shelf).empty());
+    EXPECT_EQ(KestrinSession::readFile(documents + "/photos/data.bin"), std::string(300000, 'p'));
+    EXPECT_EQ(KestrinSession::readFile(kept + "/data.bin"), std::string(300000, 'p'));
+    EXPECT_EQ(KestrinSession::readFile(shelf + "/project/new.txt"), "made anew");
+
+    const StorageIndex index(std::filesystem::path(session.dataFolder()) / "storage-index.sqlite");
+    EXPECT_TRUE(index.item(documents + "/photos"));
+    EXPECT_TRUE(index.item(kept));
+    EXPECT_TRUE(index.search(".zrk-", std::nullopt, 0, 10).empty());
+
+    const auto again = session.run({"scan"});
+    EXPECT_EQ(again.err.find("interrupted"), std::string::npos) << again.err;
+}
+
+// Work still going, in another program: its partial archive is held, and its item aside too
+// once the run has locked that; no listing or scan touches either. Once nobody holds them,
+// the next one puts the item back.
+TEST_F(ArchiveLeftoversTest, AnItemAsideWhoseRunIsGoingIsLeftAloneUntilNobodyHoldsIt) {
+    const std::string aside = documents + "/.photos.zrk-aside-0A1B2C3D";
+    const std::string partial = documents + "/.photos.zrk-partial-0A1B2C3D";
+    std::filesystem::rename(documents + "/photos", aside);
+    session.writeFile(partial, "half an archive");
+    int other = 0;
+    for (const bool itemLocked : {false, true}) {
+        for (const std::string_view command : {"scan", "archive"}) {
+            const std::string held = itemLocked ? "item and partial" : "partial";
+            const platform::FileDescriptor partialLock(
+                ::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(partialLock.get(), LOCK_EX), 0);
+            const platform::FileDescriptor itemLock(
+                itemLocked ? ::open(aside.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+            ASSERT_TRUE(!itemLocked || ::flock(itemLock.get(), LOCK_EX) == 0);
+            const std::string file = documents + "/other-" + std::to_string(++other) + ".txt";
+            session.writeFile(file, "other");
+            const auto run = command == "scan" ? session.run({"scan"})
+                                               : session.run({"archive", file, "--confirm"});
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_EQ(run.err.find("interrupted"), std::string::npos) << held << run.err;
+            EXPECT_TRUE(std::filesystem::exists(aside)) << held << " " << command;
+            EXPECT_TRUE(std::filesystem::exists(partial)) << held << " " << command;
+            EXPECT_FALSE(std::filesystem::exists(documents + "/photos"));
+        }
+    }
+
+    const auto scan = session.run({"scan"});
+    EXPECT_NE(scan.err.find(Zrk::restoredSentence(documents + "/photos")), std::string::npos)
+        << scan.err;
+    EXPECT_EQ(KestrinSession::readFile(documents + "/photos/data.bin"), std::string(300000, 'p'));
+    EXPECT_FALSE(std::filesystem::exists(partial));
+}
+
 // A stick in the home folder, exFAT or FAT mounted through FUSE, pulled out while a folder on
 // it is archived: its FUSE daemon ends at the start of a phase of the run.
 class PulledStickTest : public StickInHome {
@@ -220,6 +298,54 @@ TEST_P(PulledStickTest, PulledWhileRemovingTheOriginalIsNotRemovedAndComesBack) 
     pullOutAndPutBack();
     EXPECT_EQ(names(), (std::vector<std::string>{"Photos", "Photos.zrk"}));
     EXPECT_TRUE(photosAreWhole());
+}
+
+// The note of the run lost (or the stick mounted again at another place, where no note
+// leads): once the stick is back, a command that lists the folder (an archive of another item
+// in it) puts the folder back, or under a kept name where it was made anew meanwhile, removes
+// the partial archive and says so.
+TEST_P(PulledStickTest, WithoutItsNoteTheFolderIsBackOnceACommandListsItsFolder) {
+    const bool setAside = GetParam() == TestVolume::Kind::exfatFuse; // fusefat leaves it in place
+    for (const bool madeAnew : {false, true}) {
+        if (madeAnew && !setAside) {
+            continue;
+        }
+        SCOPED_TRACE(madeAnew ? "made anew" : "name free");
+        session.writeFile(stick + "/Notes.txt", "notes");
+        ASSERT_FALSE(archivePulledAt(Zrk::Phase::writing).result);
+        std::filesystem::remove(session.dataFolder() + "/archive-work");
+        volume->unmount();
+        ASSERT_TRUE(volume->mountAgain());
+        const auto idle = session.run({"quarantine", "list"});
+        EXPECT_EQ(idle.status, 0) << idle.out << idle.err;
+        // Nothing led there: still hidden (exFAT) or beside its partial archive (FAT).
+        ASSERT_EQ(names().size(), 3U) << ::testing::PrintToString(names());
+        if (madeAnew) {
+            session.writeFile(stick + "/Photos/new.txt", "new");
+        }
+
+        const auto run = session.run({"archive", stick + "/Notes.txt", "--confirm"});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const std::string kept = "Photos (kept from an interrupted archive)";
+        std::vector<std::string> left{"Notes.txt.zrk", "Photos"};
+        if (madeAnew) {
+            left.push_back(kept);
+        }
+        EXPECT_EQ(names(), left);
+        if (madeAnew) {
+            EXPECT_EQ(KestrinSession::readFile(stick + "/" + kept + "/a.jpg"), photo);
+            EXPECT_NE(run.err.find("is back as “" + stick + "/" + kept + "”"), std::string::npos)
+                << run.err;
+            std::filesystem::remove_all(stick + "/" + kept);
+            std::filesystem::remove(stick + "/Photos/new.txt");
+        } else if (setAside) {
+            EXPECT_NE(run.err.find(Zrk::restoredSentence(stick + "/Photos")), std::string::npos)
+                << run.err;
+        }
+        EXPECT_NE(run.err.find("Removed 1 unfinished archive file"), std::string::npos) << run.err;
+        EXPECT_TRUE(madeAnew || photosAreWhole());
+        std::filesystem::remove(stick + "/Notes.txt.zrk");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, PulledStickTest,

@@ -181,5 +181,32 @@ TEST(ArchiveAbandonedWork, AnEmptyFolderOfAFileItemsRemovalIsSwept) {
     }
 }
 
+// Where every name it could come back under is taken, the item stays hidden and the answer
+// names it, with why; nothing that holds one of those names is touched.
+TEST(ArchiveAbandonedWork, AnItemAsideThatCannotComeBackIsNamed) {
+    ArchiveHome home;
+    home.folder.makeFolder("home/Documents/.Photos.zrk-aside-0a1b2c3d");
+    testing::writeText(home / ".Photos.zrk-aside-0a1b2c3d/a.jpg", "a");
+    testing::writeText(home / "Photos", "new");
+    for (int number = 1; number <= 100; ++number) {
+        testing::writeText(home / Zrk::keptName("Photos", number), "taken");
+    }
+    const auto work = Zrk::removeAbandonedWork(home.documents);
+    ASSERT_EQ(work.hidden.size(), 1U);
+    EXPECT_TRUE(work.restored.empty());
+    EXPECT_TRUE(work.kept.empty());
+    ASSERT_EQ(work.sentences().size(), 1U);
+    EXPECT_EQ(work.sentences().front(),
+              "An archive of “" + home.documents +
+                  "/Photos” was interrupted, and what it had "
+                  "set aside stays hidden as “" +
+                  home.documents +
+                  "/.Photos.zrk-aside-0a1b2c3d”, "
+                  "since it could not be put back: “Photos” and every name it could come back "
+                  "under are taken. Give it a name of your own to have it back.");
+    EXPECT_TRUE(testing::isThere(home / ".Photos.zrk-aside-0a1b2c3d/a.jpg"));
+    EXPECT_EQ(testing::readBytes(home / Zrk::keptName("Photos", 100)), testing::bytesOf("taken"));
+}
+
 } // namespace
 } // namespace orvane

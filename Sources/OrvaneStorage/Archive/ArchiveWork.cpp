@@ -1,6 +1,7 @@
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 
 #include "OrvaneStorage/Archive/Internal/ItemAside.hpp"
+#include "OrvaneStorage/Archive/Internal/VolumeAnswer.hpp"
 #include "OrvaneStorage/Archive/Internal/WorkingFolderRemoval.hpp"
 #include "Platform/DirectoryStream.hpp"
 #include "Platform/ExclusiveRename.hpp"
@@ -97,39 +98,60 @@ bool removeIfEmptyRemovalFolder(int folderFD, const std::string& name,
 // Enough kept names for any number of interrupted runs of one item a person would leave.
 constexpr int keptNamesTried = 100;
 
+// Whether the partial archive of the run that moved `asideName` aside is there and held: the
+// run is going, in the moment between moving the item aside and locking it.
+bool runHoldsPartial(int folderFD, const std::string& asideName) {
+    const std::string stem(*withoutRunSuffix(asideName));
+    const std::string partial = stem.substr(0, stem.size() - asideMark.size()) +
+                                std::string(partialMark) + asideName.substr(stem.size());
+    const FileDescriptor fd(
+        ::openat(folderFD, partial.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// What became of an item a run moved aside.
+struct PutBack {
+    enum class Outcome { back, leftAlone, hidden };
+    Outcome outcome = Outcome::leftAlone;
+    // The name it is back under, or why it stays hidden.
+    std::string text;
+};
+
 // Puts an item that a run moved aside back when nobody holds it: under its name when that is
-// free, else under the first free kept name; answers the name it is back under. It is the
-// user's own data, never removed, and never left hidden.
-std::optional<std::string> putBackIfAbandoned(int folderFD, const std::string& name) {
+// free, else under the first free kept name. It is the user's own data, never removed, and
+// never left hidden without a word.
+PutBack putBackIfAbandoned(int folderFD, const std::string& name) {
     const FileDescriptor fd(
         ::openat(folderFD, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
-        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return std::nullopt;
+        ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || runHoldsPartial(folderFD, name)) {
+        return {};
     }
     const auto& entries = *platform::EntryCalls::shared();
     const std::string original = nameBeforeAside(name);
     if (platform::exclusiveRename(entries, folderFD, name.c_str(), folderFD, original.c_str()) ==
         0) {
         entries.fsync(folderFD);
-        return original;
+        return {PutBack::Outcome::back, original};
     }
     if (errno != EEXIST) {
-        return std::nullopt;
+        return {PutBack::Outcome::hidden, failureClause(errno)};
     }
     for (int number = 1; number <= keptNamesTried; ++number) {
         const std::string kept = keptName(original, number);
         if (platform::exclusiveRename(entries, folderFD, name.c_str(), folderFD, kept.c_str()) ==
             0) {
             entries.fsync(folderFD);
-            return kept;
+            return {PutBack::Outcome::back, kept};
         }
         if (errno != EEXIST) {
-            break;
+            return {PutBack::Outcome::hidden, failureClause(errno)};
         }
     }
-    return std::nullopt;
+    return {PutBack::Outcome::hidden, "“" + original +
+                                          "” and every name it could come back "
+                                          "under are taken"};
 }
 
 // Removes one item when it is this user's, of the kind its name says, and nobody holds it.
@@ -207,6 +229,12 @@ std::string KeptAside::sentence() const {
            "”. Look through it, keep what you need, and remove it when you no longer need it.";
 }
 
+std::string HiddenAside::sentence() const {
+    return "An archive of “" + original + "” was interrupted, and what it had set aside stays " +
+           "hidden as “" + hidden + "”, since it could not be put back: " + why +
+           ". Give it a name of your own to have it back.";
+}
+
 std::string restoredSentence(const std::string& path) {
     return "An archive of “" + path + "” was interrupted before it was finished; “" + path +
            "” is back as it was.";
@@ -220,6 +248,9 @@ std::vector<std::string> AbandonedWork::sentences() const {
     for (const auto& item : kept) {
         all.push_back(item.sentence());
     }
+    for (const auto& item : hidden) {
+        all.push_back(item.sentence());
+    }
     return all;
 }
 
@@ -227,6 +258,7 @@ AbandonedWork& AbandonedWork::operator+=(const AbandonedWork& other) {
     removed += other.removed;
     restored.insert(restored.end(), other.restored.begin(), other.restored.end());
     kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+    hidden.insert(hidden.end(), other.hidden.begin(), other.hidden.end());
     return *this;
 }
 
@@ -246,15 +278,20 @@ AbandonedWork removeAbandonedWork(const std::string& folder) noexcept {
             if (!isWorkOrAside(name)) {
                 continue;
             }
-            // An item put back is the user's own, not work that went.
             if (!isAsideName(name)) {
                 work.removed += removeIfAbandoned(folderFD.get(), name) ? 1 : 0;
-            } else if (const auto back = putBackIfAbandoned(folderFD.get(), name)) {
-                const std::string original = folder + "/" + nameBeforeAside(name);
-                if (*back == nameBeforeAside(name)) {
+                continue;
+            }
+            // An item put back is the user's own, not work that went.
+            const auto back = putBackIfAbandoned(folderFD.get(), name);
+            const std::string original = folder + "/" + nameBeforeAside(name);
+            if (back.outcome == PutBack::Outcome::hidden) {
+                work.hidden.push_back({folder + "/" + name, original, back.text});
+            } else if (back.outcome == PutBack::Outcome::back) {
+                if (back.text == nameBeforeAside(name)) {
                     work.restored.push_back(original);
                 } else {
-                    work.kept.push_back({folder + "/" + name, original, folder + "/" + *back});
+                    work.kept.push_back({folder + "/" + name, original, folder + "/" + back.text});
                 }
             }
         }

@@ -18,6 +18,9 @@ namespace orvane::ZrkArchive {
 // where XXXXXXXX are eight hexadecimal digits.
 bool isWorkName(std::string_view name);
 
+// Whether `name` is that of an item an archive run moved aside: ".<item>.zrk-aside-XXXXXXXX".
+bool isAsideName(std::string_view name);
+
 // `name` without the eight hexadecimal digits that end the name of every item an archive run
 // makes beside another, or nothing when it does not end so.
 std::optional<std::string_view> withoutRunSuffix(std::string_view name);
@@ -48,6 +51,19 @@ struct KeptAside {
     std::string sentence() const;
 };
 
+// An item that a run which ended without finishing had moved aside, nobody holds, and that
+// could not be put back: it stays under its hidden name.
+struct HiddenAside {
+    // Absolute paths: where it lies, and the name it was archived from.
+    std::string hidden;
+    std::string original;
+    // Why it could not be put back, as a clause.
+    std::string why;
+
+    // The sentence that names it and tells the user how to get it back.
+    std::string sentence() const;
+};
+
 // What a sweep of abandoned work did.
 struct AbandonedWork {
     // Working items removed.
@@ -55,8 +71,13 @@ struct AbandonedWork {
     // Items a run had moved aside, back under their own names (absolute paths).
     std::vector<std::string> restored;
     std::vector<KeptAside> kept;
+    std::vector<HiddenAside> hidden;
 
-    // What the user is told: a sentence for each item put back, restored first.
+    // Whether it changed anything in the folders it looked at.
+    bool changedAnything() const { return removed > 0 || !restored.empty() || !kept.empty(); }
+
+    // What the user is told: a sentence for each item put back, restored first, then one for
+    // each item that stays hidden.
     std::vector<std::string> sentences() const;
 
     AbandonedWork& operator+=(const AbandonedWork& other);
@@ -73,7 +94,9 @@ std::string keptName(const std::string& name, int number);
 // Removes, in `folder`, the working items of this user that nobody holds locked; one still
 // locked belongs to a running run and stays. An item an archive run had moved aside is put
 // back under its name instead (not counted as removed), or, where that name is taken, under
-// the first free kept name, and then answered. Never throws.
+// the first free kept name, and then answered; it is left alone while it or its run's
+// partial archive is locked (the run is going), and answered as hidden when it cannot be
+// put back. Never throws.
 AbandonedWork removeAbandonedWork(const std::string& folder) noexcept;
 
 // Whether `folder` holds any working item or item moved aside, abandoned or not, or may hold

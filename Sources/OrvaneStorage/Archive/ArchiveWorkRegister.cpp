@@ -98,10 +98,6 @@ std::optional<platform::FileKey> identityOf(const std::string& folder, int& erro
     return platform::FileKey::of(status);
 }
 
-bool worked(const AbandonedWork& work) {
-    return work.removed > 0 || !work.restored.empty() || !work.kept.empty();
-}
-
 } // namespace
 
 ArchiveWorkRegister::ArchiveWorkRegister(const std::filesystem::path& dataFolder)
@@ -140,6 +136,11 @@ void ArchiveWorkRegister::note(const std::string& folder) const noexcept {
     }
 }
 
+AbandonedWork ArchiveWorkRegister::prepare(const std::string& folder) const noexcept {
+    note(folder);
+    return removeAbandonedWork(folder);
+}
+
 AbandonedWork ArchiveWorkRegister::sweep() const noexcept {
     AbandonedWork removed;
     try {
@@ -169,7 +170,7 @@ AbandonedWork ArchiveWorkRegister::sweep() const noexcept {
             // one noted and held nothing: the place where a volume was mounted.
             if (holdsWork(note.folder)) {
                 kept += lines({note.folder, now});
-            } else if (note.identity && *now != *note.identity && !worked(there)) {
+            } else if (note.identity && *now != *note.identity && !there.changedAnything()) {
                 kept += lines(note);
             }
         }

@@ -20,6 +20,11 @@ public:
     // Writes down `folder` before a run makes a working item there. Never throws: without the
     // note, the next run in that folder still removes what this one might leave.
     void note(const std::string& folder) const noexcept;
+    // Notes `folder`, then clears what runs that ended without finishing left there
+    // (removeAbandonedWork): the folder a run is about to work in, which its listing shows
+    // even when no note led there (a stick mounted again at another place). Answers what it
+    // did there, for the user to be told. Never throws.
+    AbandonedWork prepare(const std::string& folder) const noexcept;
 
     // Removes the abandoned working items of every noted folder (removeAbandonedWork) and
     // forgets the folders that then hold none; answers what it did there. A folder that cannot

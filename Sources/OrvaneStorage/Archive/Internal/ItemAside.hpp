@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 #include "Platform/EntryCalls.hpp"
 #include "Platform/FileDescriptor.hpp"
 
@@ -54,9 +55,7 @@ private:
     bool aside_ = false;
 };
 
-// The name of an item moved aside: ".<item>.zrk-aside-XXXXXXXX".
-bool isAsideName(std::string_view name);
-// The item's own name within an aside name.
+// The item's own name within an aside name (isAsideName).
 std::string nameBeforeAside(std::string_view asideName);
 
 } // namespace orvane::ZrkArchive
