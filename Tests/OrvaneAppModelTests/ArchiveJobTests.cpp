@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 
 #include <csignal>
 
@@ -106,6 +107,26 @@ TEST_F(ArchiveJob, ArchivesAFolderOnceEvenWhenNamedTwiceAndAuditsBeforeRemoving)
     EXPECT_EQ(entries[1].target, docs);
     EXPECT_TRUE(entries[1].detail.starts_with(docs + ".zrk, ")) << entries[1].detail;
     EXPECT_TRUE(entries[1].detail.ends_with(", original removed: true")) << entries[1].detail;
+}
+
+// A folder an interrupted archive left hidden beside the item, no note of that run kept: the
+// job puts it back as it begins there and tells it below its message, which stays a success.
+TEST_F(ArchiveJob, AFolderAnInterruptedArchiveLeftHiddenBesideTheItemIsBackAndTold) {
+    const auto docs = makeDocs();
+    const auto photos = makeDocs("Photos");
+    const auto hidden = (home() / ".Photos.zrk-aside-0A1B2C3D").string();
+    std::filesystem::rename(photos, hidden);
+    openedModel();
+    jobs().archive({docs});
+    finish();
+
+    EXPECT_TRUE(std::filesystem::exists(docs + ".zrk"));
+    EXPECT_TRUE(std::filesystem::exists(photos + "/inner/b.txt"));
+    EXPECT_FALSE(std::filesystem::exists(hidden));
+    EXPECT_EQ(job().details, std::vector<std::string>{ZrkArchive::restoredSentence(photos)});
+    EXPECT_EQ(job().outcome, OutcomeKind::done);
+    ASSERT_TRUE(job().message.has_value());
+    EXPECT_TRUE(job().message->starts_with("Archived “Docs” into Docs.zrk: ")) << *job().message;
 }
 
 TEST_F(ArchiveJob, RequestsThatStartNoJobAnswerWithASentence) {

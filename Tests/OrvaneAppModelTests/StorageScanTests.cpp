@@ -3,8 +3,10 @@
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
+#include "OrvaneStorage/Archive/ArchiveCreation.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
 #include "StorageModelSupport.hpp"
+#include "Support/KilledArchiveRun.hpp"
 #include "Support/TemporaryRootScope.hpp"
 
 #include <algorithm>
@@ -68,6 +70,33 @@ TEST_F(StorageScan, ScansARealTreeIntoTheIndexAndReportsIt) {
     EXPECT_FALSE(state.index->item(inHome("Projects/alpha/notes.txt")).has_value());
     EXPECT_EQ(state.service->history().snapshots(5).size(), 1u) << "the scan was recorded";
     EXPECT_FALSE(index().duplicateBox()->groups().has_value());
+}
+
+// An archive killed while the folder lay aside, with no note of the run: the scan meets the
+// hidden folder, puts it back, says so under the scan controls, and the browser and the index
+// show the folder under its name.
+TEST_F(StorageScan, AFolderAKilledArchiveLeftHiddenIsBackAfterTheScanAndToldSo) {
+    writeFile("Projects/photos/a.bin", 2 * mebibyte);
+    const std::string item = inHome("Projects/photos");
+    // The child of the fork below can use no lock another thread held at that moment.
+    held.release();
+    held.pool.waitForDone();
+    killedAt(ZrkArchive::Phase::checking, [&](const ZrkArchive::Progress& progress) {
+        ZrkArchive::create(item, home().string(), nullptr, {}, "1.0", nullptr, progress);
+    });
+    ASSERT_FALSE(std::filesystem::exists(item));
+    openedModel();
+    EXPECT_FALSE(model().quarantine().recovery().has_value()) << "no note led there";
+
+    scanDeveloperFolders();
+    ASSERT_TRUE(index().lastSummary().has_value());
+    EXPECT_EQ(
+        index().scanMessage(),
+        ScanSummaryText::finished(*index().lastSummary(), {ZrkArchive::restoredSentence(item)}));
+    EXPECT_TRUE(std::filesystem::exists(item + "/a.bin"));
+    EXPECT_TRUE(workItems(inHome("Projects")).empty());
+    EXPECT_TRUE(storage().index->item(item).has_value());
+    EXPECT_TRUE(storage().index->search(".zrk-", std::nullopt, 0, 10).empty());
 }
 
 TEST_F(StorageScan, ASecondStartWhileOneRunsIsDropped) {

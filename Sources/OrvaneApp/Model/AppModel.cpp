@@ -277,6 +277,7 @@ void AppModel::connectAreas() {
     });
     connect(index_.get(), &IndexModel::unreadableFoldersRead, this,
             [this] { refreshStorage(true); });
+    connect(index_.get(), &IndexModel::leftoversPutBack, this, [this] { refreshStorage(true); });
     connect(index_.get(), &IndexModel::onDemandRootsWalked, this,
             [this] { refreshStorage(false); });
     connect(index_.get(), &IndexModel::overviewRefreshed, this, &AppModel::followRefreshedOverview);

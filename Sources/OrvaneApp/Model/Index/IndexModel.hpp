@@ -155,6 +155,9 @@ public:
 Q_SIGNALS:
     // A scan ended (finished, cancelled or failed), its sentence and summary in place.
     void scanEnded();
+    // After a scan, items interrupted archives had left hidden were put back, and their
+    // folders walked again; `scanMessage` tells it.
+    void leftoversPutBack();
     // A retry read folders that could not be read before.
     void unreadableFoldersRead();
     // The temporary folders and caches were walked again.

@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
+#include "OrvaneStorage/Archive/ScannedLeftovers.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Scanner/ScanLocations.hpp"
@@ -68,10 +69,15 @@ void IndexModel::startScan(ScanKind kind) {
             }
             // The scan is shown finished as soon as its rows are committed; the history
             // record follows on its own (its reads may wait for the indexes the scan's commit
-            // left building), and its failures change nothing shown.
+            // left building), and its failures change nothing shown. Before it, what
+            // interrupted archives left hidden where the walk went is put back (or named),
+            // and the sentence under the controls tells it.
             runThenApply(
                 this,
-                [summary, graph, service, executor, now = clock_.now()] {
+                [summary, graph, service, executor, scanner = scanner_, now = clock_.now()] {
+                    auto putBack = ZrkArchive::clearScannedLeftovers(
+                                       *scanner, StorageLimits::minIndexedFileSize)
+                                       .sentences();
                     const bool snapshotsPresent = !service->snapshotReport().snapshots.empty();
                     std::vector<CleanupProposal> proposals;
                     try {
@@ -88,8 +94,15 @@ void IndexModel::startScan(ScanKind kind) {
                                                           proposals, graph.get(), quarantined, now);
                     } catch (const std::exception&) {
                     }
+                    return putBack;
                 },
-                [] {}, warnOfFailedWork, pool_);
+                [this, summary](const std::vector<std::string>& putBack) {
+                    if (!putBack.empty() && !scanning_) {
+                        setScanMessage(ScanSummaryText::finished(summary, putBack));
+                        Q_EMIT leftoversPutBack();
+                    }
+                },
+                warnOfFailedWork, pool_);
             endScan(ScanSummaryText::finished(summary));
         },
         [endScan](const std::string& message) { endScan(ScanSummaryText::failed(message)); },

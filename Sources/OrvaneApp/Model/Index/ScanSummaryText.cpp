@@ -23,6 +23,14 @@ std::string finished(const ScanSummary& summary) {
     return text;
 }
 
+std::string finished(const ScanSummary& summary, const std::vector<std::string>& putBack) {
+    std::string text = finished(summary);
+    for (const auto& sentence : putBack) {
+        text += " " + sentence;
+    }
+    return text;
+}
+
 std::string cancelled() {
     return "Scan cancelled. Folders that were finished are in the index; the rest keep their "
            "previous data.";

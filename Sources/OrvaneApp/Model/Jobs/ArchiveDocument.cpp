@@ -65,6 +65,9 @@ struct PrepareOutcome {
     std::optional<ZrkArchive::Prepared> prepared;
     bool stopped = false;
     std::string failure;
+    // What runs that ended without finishing had left hidden in the folder, put back (or
+    // named) first, one sentence after another.
+    std::string putBack;
 };
 
 struct FinishOutcome {
@@ -153,7 +156,10 @@ void ArchiveDocument::extract(const std::optional<std::vector<std::string>>& pat
          work = ZrkArchive::ArchiveWorkRegister(model_->paths().root)] {
             PrepareOutcome outcome;
             try {
-                work.note(PathUtil::parent(archive).value_or("/"));
+                for (const auto& sentence :
+                     work.prepare(PathUtil::parent(archive).value_or("/")).sentences()) {
+                    outcome.putBack += (outcome.putBack.empty() ? "" : " ") + sentence;
+                }
                 outcome.prepared = ZrkArchive::prepareExtraction(archive, paths, stop, progress);
             } catch (const ZrkArchive::ArchiveError& error) {
                 outcome.stopped = error.errorCase() == ZrkArchive::ArchiveError::Case::stopped;
@@ -169,9 +175,14 @@ void ArchiveDocument::extract(const std::optional<std::vector<std::string>>& pat
             setStop(nullptr);
             if (!outcome.prepared) {
                 setStage(ArchiveStage::Ready{});
-                setNotice(outcome.stopped ? "Stopped. Nothing was changed." : outcome.failure);
+                const std::string failure =
+                    outcome.stopped ? "Stopped. Nothing was changed." : outcome.failure;
+                setNotice(outcome.putBack.empty() ? failure : failure + " " + outcome.putBack);
                 recordExtraction(AuditOutcome::failed, outcome.failure);
                 return;
+            }
+            if (!outcome.putBack.empty()) {
+                setNotice(outcome.putBack);
             }
             if (!outcome.prepared->conflicts.empty()) {
                 setStage(ArchiveStage::Conflicts{std::move(*outcome.prepared)});

@@ -47,6 +47,9 @@ struct ItemOutcome {
     std::vector<OpenFiles::Holder> holders;
     // The holders' identities, read at once so that a later quit reaches only them.
     std::map<std::int32_t, ProcessIdentity> identities;
+    // What runs that ended without finishing had left hidden in the item's folder, put back
+    // (or named) before this one, a sentence each.
+    std::vector<std::string> putBack;
 };
 
 ItemOutcome archiveOne(const std::string& path, const std::string& home,
@@ -91,6 +94,8 @@ struct JobsModel::ArchiveRun {
     std::shared_ptr<const std::set<std::string>> openFiles;
     std::vector<ZrkArchive::CreateResult> results;
     bool stopped = false;
+    // Told after the details: items of interrupted runs put back on the way.
+    std::vector<std::string> putBack;
 };
 
 void JobsModel::archive(const std::vector<std::string>& paths, ActionArea area) {
@@ -239,13 +244,16 @@ void JobsModel::archiveNext(std::shared_ptr<ArchiveRun> run, std::size_t positio
         [path, home = run->home, policy = run->policy, openFiles = run->openFiles,
          version = run->version, stop = run->stop, progress = std::move(progress),
          work = ZrkArchive::ArchiveWorkRegister(dataFolder_)] {
-            work.note(PathUtil::parent(path).value_or("/"));
-            return archiveOne(path, home, policy, *openFiles, version, stop, progress);
+            auto putBack = work.prepare(PathUtil::parent(path).value_or("/")).sentences();
+            auto outcome = archiveOne(path, home, policy, *openFiles, version, stop, progress);
+            outcome.putBack = std::move(putBack);
+            return outcome;
         },
         [this, run, position, path](ItemOutcome outcome) {
             const auto itemLine = [&](const std::string& reason) {
                 return ArchiveJobText::line(path, reason);
             };
+            run->putBack.insert(run->putBack.end(), outcome.putBack.begin(), outcome.putBack.end());
             if (outcome.result) {
                 const auto& result = *outcome.result;
                 for (const auto& problem : result.problems) {
@@ -300,10 +308,8 @@ void JobsModel::endArchiveJob(std::shared_ptr<ArchiveRun> run) {
     const auto message = ArchiveJobText::finalMessage(archived, run->stopped, run->details.size());
     mutateArchiveJob([&](ArchiveState& job) {
         job.message = message;
-        job.details.assign(run->details.begin(),
-                           run->details.begin() +
-                               static_cast<std::ptrdiff_t>(
-                                   std::min(run->details.size(), ArchiveState::maxDetails)));
+        job.details =
+            ArchiveJobText::shownDetails(run->details, run->putBack, ArchiveState::maxDetails);
         // An item skipped by a stop was not done either.
         job.outcome =
             outcomeOfItems(run->results.size(), run->details.size() + (run->stopped ? 1 : 0));

@@ -94,4 +94,14 @@ std::string didNotQuit(std::string_view names, bool forced) {
            (forced ? "." : ". Force quit stops it without asking; unsaved work in it is lost.");
 }
 
+std::vector<std::string> shownDetails(const std::vector<std::string>& problems,
+                                      const std::vector<std::string>& putBack,
+                                      std::size_t maxShown) {
+    std::vector<std::string> shown(
+        problems.begin(),
+        problems.begin() + static_cast<std::ptrdiff_t>(std::min(problems.size(), maxShown)));
+    shown.insert(shown.end(), putBack.begin(), putBack.end());
+    return shown;
+}
+
 } // namespace orvane::ArchiveJobText

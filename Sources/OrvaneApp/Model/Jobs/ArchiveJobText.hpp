@@ -44,6 +44,13 @@ struct ArchivedItem {
 std::string finalMessage(const std::vector<ArchivedItem>& results, bool stopped,
                          std::size_t detailCount);
 
+// The detail lines shown under the final sentence: the first `maxShown` of `problems`, then
+// every sentence of `putBack` (what interrupted runs had left hidden, back now), which tells
+// no failure and is never cut.
+std::vector<std::string> shownDetails(const std::vector<std::string>& problems,
+                                      const std::vector<std::string>& putBack,
+                                      std::size_t maxShown);
+
 // Row texts of an item whose holders were asked to quit.
 std::string waitingForQuit(std::string_view names);
 std::string didNotQuit(std::string_view names, bool forced);

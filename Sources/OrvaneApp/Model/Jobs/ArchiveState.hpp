@@ -35,7 +35,8 @@ struct ArchiveState {
     std::shared_ptr<CompressionStop> stop;
     bool stopping = false;
     std::optional<std::string> message;
-    // At most `maxDetails`, in the order they arose.
+    // At most `maxDetails` problems, in the order they arose, then what the job put back of
+    // interrupted runs.
     std::vector<std::string> details;
     // How much of what `message` tells was done.
     OutcomeKind outcome = OutcomeKind::done;
