@@ -13,15 +13,45 @@ namespace orvane {
 
 using Result = platform::ProcessHandle::Result;
 
+namespace {
+
+// A pass decides as of this much later than it runs and the thread wakes this much before a
+// change is due, so that a wake-up a little early or late never needs a second pass for the
+// same change; it stands for a timer's leeway.
+constexpr double decisionLeeway = 0.002;
+// Between two passes at least this long, whatever is due.
+constexpr double shortestSleep = 0.001;
+// At the longest between two passes while a throttle lasts, so that an exit is noticed.
+constexpr double longestSleep = 1;
+// How long the answer to which app is in front is kept.
+constexpr auto frontAnswerKept = std::chrono::seconds(1);
+
+std::chrono::steady_clock::duration seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(value));
+}
+
+// Seconds from the phase `phase` (of a period of `period`) to the next moment a process of run
+// fraction `fraction` is to be stopped or continued: the end of its running part, or the start
+// of the next period; none for a process that always runs.
+std::optional<double> untilNextChange(double phase, double period, double fraction) {
+    if (!(period > 0) || !std::isfinite(phase)) {
+        return std::nullopt;
+    }
+    if (!(fraction < 1)) {
+        return std::nullopt;
+    }
+    const double runningPart = fraction * period;
+    return phase < runningPart ? runningPart - phase : period - phase;
+}
+
+} // namespace
+
 void ProcessPolicyEngine::startTimerIfNeeded() {
     std::lock_guard guard(lock_);
-    if (timerActive_) {
-        return;
-    }
-    const double seconds = std::max(config_.throttlePeriod / 10, 0.01);
-    timerInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(std::isfinite(seconds) ? seconds : 0.01));
+    // A new entry or fraction moves the next change: no wait, so the thread passes at once.
     timerActive_ = true;
+    timerInterval_ = {};
     if (!timerThread_.joinable()) {
         timerThread_ = std::jthread([this](std::stop_token stop) { timerLoop(stop); });
     }
@@ -37,20 +67,17 @@ void ProcessPolicyEngine::stopTimer() {
 void ProcessPolicyEngine::timerLoop(std::stop_token stop) {
     platform::setCurrentThreadName("orvane.throttle");
     std::unique_lock guard(lock_);
-    auto next = std::chrono::steady_clock::now();
     while (!stop.stop_requested()) {
         if (!timerActive_) {
             timerWake_.wait(guard, stop, [this] { return timerActive_; });
-            next = std::chrono::steady_clock::now();
             continue;
         }
         tick();
-        next += timerInterval_;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) {
-            next = now;
-        }
-        timerWake_.wait_until(guard, stop, next, [] { return false; });
+        // Asleep until the next stop or continue is due: a process costs two wake-ups per
+        // period, not one every tenth of it.
+        timerWake_.wait_for(guard, stop, timerInterval_, [this] {
+            return timerInterval_ == std::chrono::steady_clock::duration::zero() || !timerActive_;
+        });
     }
 }
 
@@ -58,11 +85,21 @@ void ProcessPolicyEngine::tick() {
     std::lock_guard guard(lock_);
     const auto now = Date::now();
     const double period = config_.throttlePeriod;
+    // Only a manual throttle gives way to the app in front, so only then is the desktop asked.
+    const bool anyManual = std::any_of(entries_.begin(), entries_.end(), [](const auto& entry) {
+        return entry.second.policy.kind == PolicyKind::throttle && !entry.second.policy.ruleKey;
+    });
     const auto steadyNow = std::chrono::steady_clock::now();
-    if (!frontCacheAt_ || steadyNow - *frontCacheAt_ > std::chrono::seconds(1)) {
+    if (!anyManual) {
+        frontCachePID_.reset();
+        frontCacheAt_.reset();
+    } else if (!frontCacheAt_ || steadyNow - *frontCacheAt_ > frontAnswerKept) {
         frontCachePID_ = frontmost_();
         frontCacheAt_ = steadyNow;
     }
+    // A failed signal is tried again soon, as the next tick of a steady timer would.
+    const double retry = std::max(period / 10, 0.01);
+    double sleep = longestSleep;
     bool removed = false;
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto& [key, tracked] = *it;
@@ -86,7 +123,8 @@ void ProcessPolicyEngine::tick() {
         if (policy.expiresAt && now >= *policy.expiresAt) {
             const auto sent = tracked.handle->sendSignal(SIGCONT);
             if (sent == Result::failed) {
-                ++it; // try again next tick rather than leave it stopped
+                sleep = std::min(sleep, retry); // rather than leave it stopped
+                ++it;
                 continue;
             }
             audit_->record({.actor = AuditActor::system,
@@ -100,18 +138,36 @@ void ProcessPolicyEngine::tick() {
             continue;
         }
         const bool inFront = frontCachePID_ && *frontCachePID_ == policy.pid && !policy.ruleKey;
-        const double phase = std::fmod(now.secondsSince(policy.appliedAt), period);
-        const bool shouldRun = inFront || phase / period < policy.runFraction.value_or(1) ||
-                               platform::isTerminalForeground(policy.pid);
+        const double fraction = policy.runFraction.value_or(1);
+        const double phase = std::fmod(now.secondsSince(policy.appliedAt) + decisionLeeway, period);
+        // The terminal is asked only when nothing else lets the process run.
+        const bool shouldRun =
+            inFront || phase / period < fraction || platform::isTerminalForeground(policy.pid);
+        bool settled = true;
         if (shouldRun) {
-            if (stoppedByUs_.contains(key) &&
-                tracked.handle->sendSignal(SIGCONT) != Result::failed) {
-                stoppedByUs_.erase(key);
+            if (stoppedByUs_.contains(key)) {
+                if (tracked.handle->sendSignal(SIGCONT) != Result::failed) {
+                    stoppedByUs_.erase(key);
+                } else {
+                    settled = false;
+                }
             }
         } else if (!stoppedByUs_.contains(key)) {
             if (tracked.handle->sendSignal(SIGSTOP) == Result::done) {
                 stoppedByUs_.insert(key);
+            } else {
+                settled = false;
             }
+        }
+        if (!settled) {
+            sleep = std::min(sleep, retry);
+        } else if (const auto until = untilNextChange(phase, period, fraction)) {
+            sleep = std::min(sleep, *until + decisionLeeway / 2);
+        } else if (!(period > 0) || !std::isfinite(phase)) {
+            sleep = std::min(sleep, retry);
+        }
+        if (policy.expiresAt) {
+            sleep = std::min(sleep, std::max(policy.expiresAt->secondsSince(now), 0.0));
         }
         ++it;
     }
@@ -124,6 +180,8 @@ void ProcessPolicyEngine::tick() {
     if (!anyThrottle) {
         timerActive_ = false;
     }
+    // How long nothing is due: the wait before the next pass.
+    timerInterval_ = seconds(std::max(sleep, shortestSleep));
 }
 
 bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFraction,
