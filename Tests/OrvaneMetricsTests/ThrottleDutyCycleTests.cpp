@@ -5,6 +5,7 @@
 #include "Support/TerminalJob.hpp"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace orvane {
 namespace {
@@ -151,6 +152,41 @@ TEST_F(ThrottleDutyCycleTest, TheGovernorsPlanIsAppliedAndReleasedThroughTheEngi
                                "cpu-limit|started|rule sleep, run share 70 % (approximate)",
                                "policy-throttle|reverted|CPU limit removed or no longer "
                                "applicable"}));
+}
+
+// Every snapshot brings the limit's fraction again: only a new entry or another rule is written
+// to the state file (which its readers use for the identity alone), while the duty cycle
+// follows each fraction at once.
+TEST_F(ThrottleDutyCycleTest, TheStateFileIsWrittenForANewEntryOrRuleNotForEachFraction) {
+    HelperProcess helper;
+    auto engine = makeEngine();
+    const auto sample = helper.sample();
+    auto written = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(engine->statePath().c_str(), &status), 0);
+        return std::pair{status.st_ino, status.st_mtim.tv_nsec};
+    };
+    auto storedRule = [&] {
+        const auto file = PolicyStateFile::load(engine->statePath());
+        return file && file->entries.size() == 1 ? file->entries[0].ruleKey : std::nullopt;
+    };
+    ASSERT_TRUE(engine->applyLimit(sample, 0.5, "sleep", context()));
+    const auto first = written();
+    EXPECT_EQ(storedRule(), "sleep");
+    for (const double fraction : {0.3, 0.2, 0.2, 0.9}) {
+        ASSERT_TRUE(engine->applyLimit(sample, fraction, "sleep", context()));
+        EXPECT_EQ(engine->activePolicies().at(0).runFraction, fraction);
+    }
+    EXPECT_EQ(written(), first);
+    ASSERT_TRUE(engine->applyLimit(sample, 0.1, "sleep-more", context()));
+    EXPECT_NE(written(), first);
+    EXPECT_EQ(storedRule(), "sleep-more");
+    ASSERT_TRUE(eventually([&] { return helper.state() == 'T'; }, std::chrono::seconds(1)));
+    EXPECT_EQ(auditRows(), (std::vector<std::string>{
+                               "cpu-limit|started|rule sleep, run share 50 % (approximate)"}));
+    engine->releaseLimits({});
+    EXPECT_FALSE(std::filesystem::exists(engine->statePath()));
+    EXPECT_NE(helper.state(), 'T');
 }
 
 TEST_F(ThrottleDutyCycleTest, AnExitedHelperEndsItsThrottle) {

@@ -190,8 +190,10 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
     const bool allowSystem = config_.allowSystemBinaries;
     const auto key = scope(PolicyKind::throttle, process.identity);
     std::optional<ActivePolicy> existing;
+    bool existingAlive = false;
     if (auto it = entries_.find(key); it != entries_.end()) {
         existing = it->second.policy;
+        existingAlive = it->second.handle && !it->second.handle->hasExited();
     }
     guard.unlock();
     if (runFraction >= 1) {
@@ -223,8 +225,15 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
     if (!ProtectedProcessPolicy::evaluate(process, context, false, allowSystem).isAllowed()) {
         return false;
     }
-    auto handle = openVerifiedProcess(process.identity);
-    if (!handle) {
+    // A tracked entry keeps the handle opened on its verified identity; only a new one is
+    // opened (and verified) here.
+    std::optional<platform::ProcessHandle> handle;
+    if (!existing) {
+        handle = openVerifiedProcess(process.identity);
+        if (!handle) {
+            return false;
+        }
+    } else if (!existingAlive) {
         return false;
     }
     const auto targetText = process.name + " " + process.identity.key();
@@ -248,6 +257,12 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
     }
     const double clamped = std::isnan(runFraction) ? 0.05 : std::clamp(runFraction, 0.05, 0.95);
     const bool isNew = it == entries_.end();
+    if (isNew && !handle) {
+        // Its entry ended between the two looks; the next snapshot starts it again.
+        return false;
+    }
+    bool recordChanged = isNew;
+    bool fractionChanged = isNew;
     if (isNew) {
         ActivePolicy policy{process.identity.pid,
                             process.identity.startTime,
@@ -260,11 +275,17 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
                             ruleKey};
         it = entries_.emplace(key, Tracked{policy, std::move(handle)}).first;
     } else {
-        it->second.policy.runFraction = clamped;
-        it->second.policy.ruleKey = ruleKey;
-        it->second.policy.expiresAt.reset();
+        auto& policy = it->second.policy;
+        fractionChanged = policy.runFraction != clamped;
+        recordChanged = policy.ruleKey != ruleKey || policy.expiresAt.has_value();
+        policy.runFraction = clamped;
+        policy.ruleKey = ruleKey;
+        policy.expiresAt.reset();
     }
-    if (!persist()) {
+    // The state file is for whoever continues the process when this owner is gone, which needs
+    // only its identity: a new fraction of the same rule, as every snapshot brings, is not
+    // written.
+    if (recordChanged && !persist()) {
         if (isNew) {
             entries_.erase(it);
             persist();
@@ -277,7 +298,9 @@ bool ProcessPolicyEngine::applyLimit(const ProcessSample& process, double runFra
             return false;
         }
     }
-    startTimerIfNeeded();
+    if (fractionChanged) {
+        startTimerIfNeeded();
+    }
     return true;
 }
 
