@@ -2,6 +2,7 @@
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveEntryPath.hpp"
 #include "OrvaneStorage/Archive/ArchiveCreation.hpp"
+#include "OrvaneStorage/Archive/ArchiveWork.hpp"
 
 namespace orvane::testing {
 namespace {
@@ -170,6 +171,23 @@ TEST_F(ArchiveDocumentTest, SelectionsExtractPartOfTheArchiveAndKeepIt) {
     EXPECT_TRUE(std::filesystem::exists(archive));
     EXPECT_TRUE(document.selection().empty());
     EXPECT_EQ(audit("archive-extract").back().detail, "1 item, archive deleted: false");
+}
+
+// A folder an interrupted archive left hidden beside the archive: the extraction puts it back
+// as it begins there, and the notice tells it beside the finished extraction.
+TEST_F(ArchiveDocumentTest, AFolderAnInterruptedArchiveLeftHiddenBesideItIsBackAndTold) {
+    const auto archive = packDocs();
+    const auto photos = home() / "Photos";
+    writeText(home() / ".Photos.zrk-aside-0A1B2C3D" / "p.txt", "photo");
+    openedModel();
+    ArchiveDocument document(archive, &model());
+    finish();
+    document.extract(std::nullopt);
+    finish();
+    EXPECT_NE(stageOf<ArchiveStage::Finished>(document), nullptr);
+    EXPECT_EQ(document.notice(), ZrkArchive::restoredSentence(photos.string()));
+    EXPECT_TRUE(std::filesystem::exists(photos / "p.txt"));
+    EXPECT_TRUE(std::filesystem::exists(home() / "Docs" / "a.txt"));
 }
 
 TEST_F(ArchiveDocumentTest, CancellingConflictsChangesNothingAndBadArchivesFail) {
