@@ -89,11 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"negativeBytesAreZero", 3, -10, 0, false,
                     "Scanned 3 items in 2s: 0 B on disk."},
         SummaryCase{"unreadableThenHardLinks", 12000, 1'000'000'000, 3, true,
-                    "Scanned 12,000 items in 2s: 1.00 GB on disk. 3 folders could not be read, "
+                    "Scanned 12,000 items in 2s: 1.00 GB on disk. Some folders could not be read, "
                     "so totals are lower bounds. Very many hard links: some may be counted "
                     "twice."},
-        SummaryCase{"manyUnreadableInPlainDigits", 1, 0, 1234, false,
-                    "Scanned 1 items in 2s: 0 B on disk. 1234 folders could not be read, so "
+        // The count is the unreadable-folders notice's, of the index as it is now.
+        SummaryCase{"oneUnreadable", 1, 0, 1, false,
+                    "Scanned 1 items in 2s: 0 B on disk. A folder could not be read, so totals "
+                    "are lower bounds."},
+        SummaryCase{"manyUnreadableWithoutTheirNumber", 1, 0, 1234, false,
+                    "Scanned 1 items in 2s: 0 B on disk. Some folders could not be read, so "
                     "totals are lower bounds."}),
     [](const auto& info) { return std::string(info.param.name); });
 

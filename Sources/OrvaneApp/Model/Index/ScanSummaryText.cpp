@@ -13,9 +13,13 @@ std::string finished(const ScanSummary& summary) {
         QLocale().toString(static_cast<qlonglong>(summary.itemsScanned)).toStdString() +
         " items in " + Format::duration(summary.duration) + ": " +
         Format::bytes(std::max<std::int64_t>(summary.allocatedBytes, 0)) + " on disk.";
-    if (summary.deniedDirectories > 0) {
-        text += " " + std::to_string(summary.deniedDirectories) +
-                " folders could not be read, so totals are lower bounds.";
+    // The number is left to the Disk screen's unreadable-folders notice, which counts what the
+    // index holds now: the rescans that follow changes add folders to it, and a scan of some
+    // roots leaves the others' in it, so a count of this scan's would contradict it.
+    if (summary.deniedDirectories == 1) {
+        text += " A folder could not be read, so totals are lower bounds.";
+    } else if (summary.deniedDirectories > 1) {
+        text += " Some folders could not be read, so totals are lower bounds.";
     }
     if (summary.hardLinkTableSaturated) {
         text += " Very many hard links: some may be counted twice.";
