@@ -22,7 +22,7 @@
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Index/ScanRootRecord.hpp"
@@ -293,7 +293,7 @@ public:
             .configDirectory = folder / "lib" / "shared",
             .logFile = folder / "log" / "kestrin-charged.log",
         };
-        setup.administratorRunner = std::make_shared<orvane::AppleScriptPrivilegedRunner>();
+        setup.administratorRunner = std::make_shared<orvane::PrivilegedShellRunner>();
         setup.machineRoot = folder / "machine";
         setup.clock = clock_.dateClock();
         model_ = std::make_unique<AppModel>(orvane::makeAppModelServices(setup), clock_);

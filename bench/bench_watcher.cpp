@@ -1,5 +1,5 @@
 #include "OrvaneStorage/Watcher/FSEventInterpreter.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -60,7 +60,7 @@ BENCHMARK(BM_InterpretBatch)->Unit(benchmark::kMillisecond);
 // Starting and stopping over a tree: one inotify watch per folder.
 void BM_StartOverTree(benchmark::State& state) {
     BenchTree tree(static_cast<int>(state.range(0)));
-    orvane::FSEventsWatcher watcher(tree.index);
+    orvane::FileEventWatcher watcher(tree.index);
     for (auto _ : state) {
         watcher.start({tree.root().string()}, 5);
         watcher.stop();
@@ -72,7 +72,7 @@ BENCHMARK(BM_StartOverTree)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 // A change in each of 1,000 folders, from the file writes to the dirty marks in the index.
 void BM_ChangesToMarks(benchmark::State& state) {
     BenchTree tree(1000);
-    orvane::FSEventsWatcher watcher(tree.index);
+    orvane::FileEventWatcher watcher(tree.index);
     watcher.start({tree.root().string()}, 5);
     int round = 0;
     for (auto _ : state) {

@@ -128,7 +128,7 @@ JSONValue AppDataSource::chargeLimit(const ChargeControlState& state) {
                 {"available", true},
                 {"active", true},
                 {"limit_percent", running.status.limit},
-                {"mechanism", running.status.usesMacOSLimit()
+                {"mechanism", running.status.usesBuiltInLimit()
                                   ? "Kestrin charge service (sets the system's own charge limit)"
                                   : "Kestrin charge service (kernel charging inhibit)"},
             });

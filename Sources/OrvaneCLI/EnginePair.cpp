@@ -1,8 +1,8 @@
 #include "OrvaneCLI/EnginePair.hpp"
 
 #include "OrvaneAssistantData/NoStorageProvider.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "OrvaneMetrics/Battery/PowerSupplyTable.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
@@ -23,7 +23,7 @@ ChargeControlManager chargeManager() {
     // The hardware gate here is the battery's own charge control, not the processor.
     ChargeControlManager::Settings settings;
     settings.daemonDigest = std::string(builtChargeDaemonDigest());
-    return ChargeControlManager(std::move(paths), std::make_shared<AppleScriptPrivilegedRunner>(),
+    return ChargeControlManager(std::move(paths), std::make_shared<PrivilegedShellRunner>(),
                                 nullptr, PowerSupplyTable::offersChargeControl(),
                                 hardware.hasBattery, systemClock(), std::move(settings));
 }

@@ -4,7 +4,7 @@
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 
 #include <exception>
 
@@ -15,7 +15,7 @@ std::optional<ModelChoice> installedPinnedModel() {
     try {
         ModelManager::Environment environment;
         environment.physicalMemory =
-            static_cast<std::uint64_t>(Sysctl().integer("hw.memsize").value_or(0));
+            static_cast<std::uint64_t>(KernelParameters().integer("hw.memsize").value_or(0));
         environment.supportedProtocolVersion = PromptLibrary::bundled().protocolVersion();
         environment.allowInsecureLocalhost = false;
         ModelManager manager(PinnedModel::bundled(), AppPaths::defaultPaths().models(),

@@ -7,7 +7,7 @@
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneCLI/Output.hpp"
 #include "OrvaneCore/Application/AppPaths.hpp"
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <chrono>
@@ -67,7 +67,7 @@ std::optional<std::string> wholeFile(const std::filesystem::path& path) {
 ModelManager makeManager(std::optional<PinnedModel> pinned, std::filesystem::path folder) {
     ModelManager::Environment environment;
     environment.physicalMemory =
-        static_cast<std::uint64_t>(Sysctl().integer("hw.memsize").value_or(0));
+        static_cast<std::uint64_t>(KernelParameters().integer("hw.memsize").value_or(0));
     environment.supportedProtocolVersion = PromptLibrary::bundled().protocolVersion();
     environment.allowInsecureLocalhost = false;
     return ModelManager(std::move(pinned), std::move(folder), std::move(environment));

@@ -1,4 +1,4 @@
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 #include "OrvaneCLI/AgentCommands.hpp"
 #include "OrvaneCLI/AgentContext.hpp"
 #include "OrvaneCLI/Output.hpp"
@@ -116,7 +116,7 @@ int agentUninstall(const Arguments& rest) {
         [executor](QuarantineChoice chosen) {
             return Uninstaller::handleUserQuarantine(*executor, chosen);
         },
-        [] { return KeychainStore(KeychainStore::cloudService).deleteAll(); });
+        [] { return SecretStore(SecretStore::cloudService).deleteAll(); });
     const auto report = Uninstaller::perform(plan, effects);
     printJSON(reportDocument(report));
     return report.cancelled ? 1 : 0;

@@ -51,7 +51,7 @@ ChargeControlState ChargeControlManager::deriveState(
             if (probe->conflict) {
                 return {State::Conflict{*probe->conflict, installed}};
             }
-            verification = {Verification::MacOSLimit{probe->native->limits}};
+            verification = {Verification::BuiltInLimit{probe->native->limits}};
         } else if (probe->mechanism == "gated") {
             return {State::Unsupported{
                 "On this system version the computer's firmware lets only its maker's own software "

@@ -30,7 +30,7 @@ struct ChargeDaemonStatus {
     std::optional<bool> adapterKeys;
 
     // The daemon holds the limit through the system's built-in charge limit.
-    bool usesMacOSLimit() const { return mechanism == "native"; }
+    bool usesBuiltInLimit() const { return mechanism == "native"; }
 
     friend bool operator==(const ChargeDaemonStatus&, const ChargeDaemonStatus&) = default;
 };

@@ -5,7 +5,7 @@
 namespace orvane {
 
 std::vector<std::int64_t> ChargeHardwareVerification::selectableLimits() const {
-    if (const auto* offered = std::get_if<MacOSLimit>(&value)) {
+    if (const auto* offered = std::get_if<BuiltInLimit>(&value)) {
         std::vector<std::int64_t> limits;
         std::copy_if(offered->limits.begin(), offered->limits.end(), std::back_inserter(limits),
                      [](std::int64_t limit) { return limit >= 50 && limit <= 99; });

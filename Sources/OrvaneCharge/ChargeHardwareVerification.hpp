@@ -15,9 +15,9 @@ struct ChargeHardwareVerification {
         friend bool operator==(const Verified&, const Verified&) = default;
     };
     // The system's built-in charge limit holds it, offering these values as reported.
-    struct MacOSLimit {
+    struct BuiltInLimit {
         std::vector<std::int64_t> limits;
-        friend bool operator==(const MacOSLimit&, const MacOSLimit&) = default;
+        friend bool operator==(const BuiltInLimit&, const BuiltInLimit&) = default;
     };
     // The charging keys are usable, but the model is not in the verified table.
     struct KeysPresentUnverified {
@@ -25,7 +25,7 @@ struct ChargeHardwareVerification {
                                const KeysPresentUnverified&) = default;
     };
 
-    std::variant<Verified, MacOSLimit, KeysPresentUnverified> value;
+    std::variant<Verified, BuiltInLimit, KeysPresentUnverified> value;
 
     // The limits the user may choose, ascending.
     std::vector<std::int64_t> selectableLimits() const;

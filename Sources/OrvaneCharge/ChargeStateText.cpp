@@ -21,7 +21,7 @@ std::string describe(const Verification& verification) {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, Verification::Verified>) {
                 return "verified(note: " + quoted(value.note) + ")";
-            } else if constexpr (std::is_same_v<Case, Verification::MacOSLimit>) {
+            } else if constexpr (std::is_same_v<Case, Verification::BuiltInLimit>) {
                 std::string limits;
                 for (const auto limit : value.limits) {
                     limits += (limits.empty() ? "" : ", ") + std::to_string(limit);

@@ -37,7 +37,7 @@ template <typename Body> LoopbackHTTPServer::Handler answering(Body body, int st
 struct Fixture {
     explicit Fixture(CloudProvider provider, LoopbackHTTPServer::Handler handler,
                      std::int64_t limit = 0)
-        : server(std::move(handler)), keychain(KeychainStore::inMemory()),
+        : server(std::move(handler)), keychain(SecretStore::inMemory()),
           meter(std::make_shared<CloudUsageMeter>(std::nullopt, "UTC")) {
         configuration.provider = provider;
         configuration.endpoint =
@@ -60,7 +60,7 @@ struct Fixture {
     std::int64_t usedToday() const { return meter->used(CloudLimitPeriod::day, Date(1.7e9)); }
 
     LoopbackHTTPServer server;
-    KeychainStore keychain;
+    SecretStore keychain;
     std::shared_ptr<CloudUsageMeter> meter;
     CloudConfiguration configuration;
 };
@@ -116,7 +116,7 @@ TEST(CloudClientTests, ResolvesEndpoints) {
 }
 
 TEST(CloudClientTests, KeysAreKeptPerHost) {
-    const auto keychain = KeychainStore::inMemory();
+    const auto keychain = SecretStore::inMemory();
     auto clientFor = [&](const std::string& endpoint, std::optional<std::string> account = {}) {
         return CloudClient(CloudConfiguration::forEndpoint(endpoint, "m", true, 90, account),
                            keychain, redactor(), nullptr);
@@ -133,7 +133,7 @@ TEST(CloudClientTests, KeysAreKeptPerHost) {
 }
 
 TEST(CloudClientTests, PreparesItemsWithoutContentOrIdentifiers) {
-    const CloudClient client(CloudConfiguration{}, KeychainStore::inMemory(), redactor(), nullptr);
+    const CloudClient client(CloudConfiguration{}, SecretStore::inMemory(), redactor(), nullptr);
     const auto prepared = client.cleanupItems({
         JSONValue::object(
             {{"path", "/home/alex/Documents/a.txt"},

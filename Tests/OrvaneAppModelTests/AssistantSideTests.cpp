@@ -254,7 +254,7 @@ TEST_F(AssistantSide, AKeyringThatCannotStoreSaysSoAndLeavesNoKeyOnDisk) {
     const ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
                                   "unix:path=/nonexistent/kestrin-test-bus");
     const ScopedEnvironment noDisplay("DISPLAY", nullptr);
-    fixture.assistant.keychain = KeychainStore("Kestrin.test");
+    fixture.assistant.keychain = SecretStore("Kestrin.test");
     useCustomEndpoint("https://llm.example.com/v1");
     const std::string key = "sk-never-on-disk-8c1f";
     model().assistant().saveCloudKey(key);

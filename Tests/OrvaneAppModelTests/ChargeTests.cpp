@@ -30,7 +30,7 @@ ChargeDaemonStatus status(std::int64_t limit, std::optional<std::string> mechani
 }
 
 TEST(ChargeCapability, RowFollowsTheStateCase) {
-    const Verification macOSLimit{Verification::MacOSLimit{{80, 85, 90, 95}}};
+    const Verification macOSLimit{Verification::BuiltInLimit{{80, 85, 90, 95}}};
     const Verification unverified{Verification::KeysPresentUnverified{}};
     const Verification verified{Verification::Verified{"Tested on this model."}};
     const std::string builtIn =
@@ -332,7 +332,7 @@ TEST(InstallChargeControl, SetsTheFirstSelectableLimitAndWaitsForTheService) {
     model.setSettings(settings);
     inject(model.charge())
         .setChargeState(
-            State{State::NotInstalled{Verification{Verification::MacOSLimit{{80, 85}}}}});
+            State{State::NotInstalled{Verification{Verification::BuiltInLimit{{80, 85}}}}});
 
     model.charge().installChargeControl(true);
     EXPECT_TRUE(model.charge().chargeBusy());

@@ -58,8 +58,8 @@ std::map<std::string, FieldCase> observedFields() {
     rule.key = "app";
     ProtectionContext protection;
     protection.frontmostPID = 7;
-    LaunchItem launchItem;
-    launchItem.plistPath = "/etc/xdg/autostart/x.desktop";
+    StartupItem startupItem;
+    startupItem.plistPath = "/etc/xdg/autostart/x.desktop";
     QuarantinedItem quarantined;
     quarantined.id = 7;
     UnjournalledItem found;
@@ -110,8 +110,8 @@ std::map<std::string, FieldCase> observedFields() {
         {"junkNotifiedAt", {P::compareEqual, QVariant::fromValue(Date(5))}},
         {"recoveredPolicies", {P::compareEqual, QVariant::fromValue(std::int64_t{2})}},
         {"protection", {P::compareEqual, QVariant::fromValue(protection)}},
-        {"launchItems",
-         {P::compareEqual, QVariant::fromValue(std::vector<LaunchItem>{launchItem})}},
+        {"startupItems",
+         {P::compareEqual, QVariant::fromValue(std::vector<StartupItem>{startupItem})}},
         {"powerSummary",
          {P::compareEqual, QVariant::fromValue(std::optional<PowerSummary>(PowerSummary{}))}},
         {"powerEvents",

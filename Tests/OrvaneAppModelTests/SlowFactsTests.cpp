@@ -107,7 +107,7 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
     recordCharge(&ChargeModel::chargeLimitStatusDidChange, "chargeLimitStatus");
     recordCharge(&ChargeModel::chargeStateDidChange, "chargeState");
     recordCharge(&ChargeModel::chargeConfigDidChange, "chargeConfig");
-    recordFacts(&SystemFactsModel::launchItemsDidChange, "launchItems");
+    recordFacts(&SystemFactsModel::startupItemsDidChange, "startupItems");
     recordFacts(&SystemFactsModel::powerSummaryDidChange, "powerSummary");
     record(&AppModel::fullDiskAccessGrantedDidChange, "fullDiskAccessGranted");
     recordFacts(&SystemFactsModel::diagnosisDidChange, "diagnosis");
@@ -115,14 +115,14 @@ TEST_F(SlowFactsModel, PublishedInOrder) {
 
     refresh();
     EXPECT_EQ(order, (std::vector<std::string>{"capabilities", "chargeLimitStatus", "chargeState",
-                                               "chargeConfig", "launchItems", "powerSummary",
+                                               "chargeConfig", "startupItems", "powerSummary",
                                                "fullDiskAccessGranted", "diagnosis"}));
     ASSERT_TRUE(m.systemFacts().capabilities());
     EXPECT_EQ((*m.systemFacts().capabilities())[CapabilityID::chargeLimitControl],
               chargeCapability(m.charge().chargeState()));
     EXPECT_EQ(m.charge().chargeConfig().limit, 70);
-    ASSERT_EQ(m.systemFacts().launchItems().size(), 1u);
-    EXPECT_EQ(m.systemFacts().launchItems().front().label, "syncthing");
+    ASSERT_EQ(m.systemFacts().startupItems().size(), 1u);
+    EXPECT_EQ(m.systemFacts().startupItems().front().label, "syncthing");
     // Full Disk Access counts as granted here.
     EXPECT_TRUE(m.fullDiskAccessGranted());
     EXPECT_FALSE(m.fullDiskAccessPrompt());
@@ -247,14 +247,14 @@ TEST_F(SlowFactsModel, FailedPutBackIsNotTriedAgain) {
     EXPECT_EQ(chargeAudit().size(), attempts);
 }
 
-TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
+TEST_F(SlowFactsModel, StartupItemSwitchSaysHowItWentAndRereadsTheList) {
     addAutostartEntry("syncthing");
     refresh();
-    ASSERT_EQ(model().systemFacts().launchItems().size(), 1u);
-    const LaunchItem userItem = model().systemFacts().launchItems().front();
-    LaunchItem systemItem = userItem;
-    systemItem.domain = LaunchDomain::globalDaemon;
-    LaunchItem unit = userItem;
+    ASSERT_EQ(model().systemFacts().startupItems().size(), 1u);
+    const StartupItem userItem = model().systemFacts().startupItems().front();
+    StartupItem systemItem = userItem;
+    systemItem.domain = StartupScope::globalDaemon;
+    StartupItem unit = userItem;
     unit.label = "sync-agent.service";
     unit.plistPath = std::filesystem::path(userItem.plistPath)
                          .parent_path()
@@ -264,7 +264,7 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
 
     struct Case {
         const char* name;
-        LaunchItem item;
+        StartupItem item;
         bool enable;
         std::int32_t status;
         std::string message;
@@ -289,7 +289,7 @@ TEST_F(SlowFactsModel, LaunchItemSwitchSaysHowItWentAndRereadsTheList) {
         switched.clear();
         toolCalls.clear();
         serviceManagerStatus = c.status;
-        model().systemFacts().setLaunchItem(c.item, c.enable);
+        model().systemFacts().setStartupItem(c.item, c.enable);
         testing::finishBackgroundWork();
         ASSERT_TRUE(model().outcomes().lastActionMessage()) << c.name;
         EXPECT_TRUE(model().outcomes().lastActionMessage()->starts_with(c.message))
@@ -316,8 +316,8 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
     std::ofstream(systemFolder / "tracker.desktop")
         << "[Desktop Entry]\nType=Application\nName=Tracker\nExec=/usr/bin/tracker\n";
     refresh();
-    const auto find = [&](const std::string& label) -> std::optional<LaunchItem> {
-        for (const auto& item : model().systemFacts().launchItems()) {
+    const auto find = [&](const std::string& label) -> std::optional<StartupItem> {
+        for (const auto& item : model().systemFacts().startupItems()) {
             if (item.label == label) {
                 return item;
             }
@@ -327,18 +327,18 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
     const auto switchItem = [&](const std::string& label, bool enable) {
         const auto item = find(label);
         ASSERT_TRUE(item) << label;
-        model().systemFacts().setLaunchItem(*item, enable);
+        model().systemFacts().setStartupItem(*item, enable);
         testing::finishBackgroundWork();
     };
     ASSERT_TRUE(find("tracker"));
-    EXPECT_EQ(find("tracker")->domain, LaunchDomain::globalAgent);
+    EXPECT_EQ(find("tracker")->domain, StartupScope::globalAgent);
     EXPECT_TRUE(find("tracker")->isManageable());
 
     for (const char* label : {"syncthing", "tracker"}) {
         switchItem(label, false);
         ASSERT_TRUE(find(label)) << label;
         EXPECT_EQ(find(label)->disabledOverride, true) << label;
-        EXPECT_EQ(find(label)->domain, LaunchDomain::userAgent) << label << ": the user's copy";
+        EXPECT_EQ(find(label)->domain, StartupScope::userAgent) << label << ": the user's copy";
         EXPECT_EQ(*model().outcomes().lastActionMessage(),
                   std::string(label) + " disabled. It takes effect at the next login; you can "
                                        "switch it back here.");
@@ -348,7 +348,7 @@ TEST_F(SlowFactsModel, AutostartEntriesSwitchThroughTheUsersCopy) {
         EXPECT_NE(find(label)->disabledOverride, true) << label;
     }
     // The copy that only hid the system's entry is gone again; the system's entry is back.
-    EXPECT_EQ(find("tracker")->domain, LaunchDomain::globalAgent);
+    EXPECT_EQ(find("tracker")->domain, StartupScope::globalAgent);
     EXPECT_TRUE(switched.empty()) << "no service manager for session entries";
 }
 

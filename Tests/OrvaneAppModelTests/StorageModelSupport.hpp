@@ -12,7 +12,7 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/OwnedWork.hpp"
 #include "Support/StorageNotifications.hpp"

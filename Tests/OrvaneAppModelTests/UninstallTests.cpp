@@ -6,7 +6,7 @@
 #include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "Platform/FileDescriptor.hpp"
 #include "Support/AppModelFixture.hpp"
@@ -80,7 +80,7 @@ protected:
             auto services =
                 asTheApplication ? makeAppModelServices(fixture.setup()) : fixture.services();
             services.systemRoot = systemRoot.string();
-            services.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>(pkexec);
+            services.administratorRunner = std::make_shared<PrivilegedShellRunner>(pkexec);
             services.bundledSysHelper = fixture.folder.path() / "app" / "kestrin-syshelper";
             services.deleteCloudKeys = [this] {
                 ++keyDeletions;

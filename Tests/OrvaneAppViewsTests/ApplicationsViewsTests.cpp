@@ -369,8 +369,8 @@ TEST_F(ApplicationsViews, TheBannerNeverTitlesARefusalAsDone) {
 
 // --- Start-up items ---------------------------------------------------------------------------
 
-LaunchItem launchItem(std::string label, LaunchDomain domain, std::string path) {
-    LaunchItem item;
+StartupItem startupItem(std::string label, StartupScope domain, std::string path) {
+    StartupItem item;
     item.label = std::move(label);
     item.domain = domain;
     item.plistPath = std::move(path);
@@ -378,17 +378,17 @@ LaunchItem launchItem(std::string label, LaunchDomain domain, std::string path) 
 }
 
 TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
-    auto sync = launchItem("sync.service", LaunchDomain::userAgent,
-                           inHome(".config/systemd/user/sync.service"));
+    auto sync = startupItem("sync.service", StartupScope::userAgent,
+                            inHome(".config/systemd/user/sync.service"));
     sync.disabledOverride = true;
     sync.program = "/opt/sync/bin/syncd";
-    auto notes = launchItem("org.acme.Notes", LaunchDomain::userAgent,
-                            inHome(".config/autostart/org.acme.Notes.desktop"));
-    auto backup = launchItem("backupd.service", LaunchDomain::globalDaemon,
-                             "/etc/systemd/system/backupd.service");
+    auto notes = startupItem("org.acme.Notes", StartupScope::userAgent,
+                             inHome(".config/autostart/org.acme.Notes.desktop"));
+    auto backup = startupItem("backupd.service", StartupScope::globalDaemon,
+                              "/etc/systemd/system/backupd.service");
     backup.programExists = false;
     backup.program = "/usr/local/bin/backupd";
-    inject(model().systemFacts()).setLaunchItems({sync, notes, backup});
+    inject(model().systemFacts()).setStartupItems({sync, notes, backup});
 
     std::vector<std::string> removedPaths;
     ApplicationsOperations operations = ApplicationsOperations::of(model());
@@ -467,9 +467,9 @@ TEST_F(ApplicationsViews, StartupItemsFilterByScopeAndSearchAndConfirmFirst) {
 // The lists follow the Clean up area's removals as they change, without the screen being made
 // again: a removal under way, an item that stayed, and what was moved away.
 TEST_F(ApplicationsViews, EachListFollowsTheRemovalsOfItsItems) {
-    auto sync = launchItem("sync.service", LaunchDomain::userAgent,
-                           inHome(".config/systemd/user/sync.service"));
-    inject(model().systemFacts()).setLaunchItems({sync});
+    auto sync = startupItem("sync.service", StartupScope::userAgent,
+                            inHome(".config/systemd/user/sync.service"));
+    inject(model().systemFacts()).setStartupItems({sync});
     ApplicationsView view(model(), ApplicationsOperations::of(model()));
     showAndSettle(view);
     ASSERT_FALSE(view.installedList().rows().empty());

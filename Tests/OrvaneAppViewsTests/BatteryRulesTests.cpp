@@ -223,7 +223,7 @@ ChargeHardwareVerification verifiedModel() {
 }
 
 ChargeHardwareVerification systemLimit(std::vector<std::int64_t> limits) {
-    return {ChargeHardwareVerification::MacOSLimit{std::move(limits)}};
+    return {ChargeHardwareVerification::BuiltInLimit{std::move(limits)}};
 }
 
 ChargeDaemonStatus status(std::string state, std::int64_t limit) {

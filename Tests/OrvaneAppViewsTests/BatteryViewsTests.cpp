@@ -233,7 +233,7 @@ TEST_F(BatteryViews, ACeilingBelowTheSystemLimitsShowsTheLowestOne) {
     status.state = "off";
     inject(model().charge())
         .setChargeState({ChargeControlState::Running{
-            status, {ChargeHardwareVerification::MacOSLimit{{80, 85, 90, 95}}}}});
+            status, {ChargeHardwareVerification::BuiltInLimit{{80, 85, 90, 95}}}}});
     auto& card = show(std::make_unique<ChargeControlCard>(model()));
     EXPECT_EQ(card.limit(), 80);
     EXPECT_EQ(card.slider()->maximum(), 4);

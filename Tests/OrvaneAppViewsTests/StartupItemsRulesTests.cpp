@@ -6,8 +6,8 @@
 namespace orvane {
 namespace {
 
-LaunchItem item(std::string label, LaunchDomain domain = LaunchDomain::userAgent) {
-    LaunchItem made;
+StartupItem item(std::string label, StartupScope domain = StartupScope::userAgent) {
+    StartupItem made;
     made.label = std::move(label);
     made.plistPath = "/home/u/.config/systemd/user/" + made.label;
     made.domain = domain;
@@ -58,12 +58,12 @@ TEST(StartupItemsText, DetailLinesNameTheMakerScopeAndTiming) {
     acme.ownerGuess = "ACME Corp";
     EXPECT_EQ(startupDetail(acme), "From ACME Corp, for you, at login");
 
-    auto daemon = item("backupd.service", LaunchDomain::globalDaemon);
+    auto daemon = item("backupd.service", StartupScope::globalDaemon);
     daemon.keepAlive = true;
     daemon.runAtLoad = true;
     EXPECT_EQ(startupDetail(daemon), "In the background, for every user, restarted if it stops");
 
-    auto global = item("tool.desktop", LaunchDomain::globalAgent);
+    auto global = item("tool.desktop", StartupScope::globalAgent);
     global.program = "/usr/bin/tool";
     global.ownerGuess = "TOOL";
     EXPECT_EQ(startupDetail(global), "For every user");
@@ -88,7 +88,7 @@ TEST(StartupItemsText, DialogsSayStoppedOnlyForWhatIsStopped) {
     EXPECT_EQ(startupDeleteHelp(autostart, true),
               "Moves its file to the Quarantine; it is not stopped");
 
-    auto shared = item("agent.service", LaunchDomain::globalDaemon);
+    auto shared = item("agent.service", StartupScope::globalDaemon);
     const auto notStopped = startupDeleteMessage(shared, false);
     EXPECT_TRUE(notStopped.starts_with("It starts a program by itself. Kestrin moves its file"));
     EXPECT_EQ(notStopped.find("Kestrin stops"), std::string::npos);
@@ -118,10 +118,11 @@ TEST(StartupItemsText, DialogsSayStoppedOnlyForWhatIsStopped) {
 }
 
 TEST(StartupItemsRules, ScopesAndGoneFiles) {
-    std::vector<LaunchItem> items{item("a.service"), item("b.desktop", LaunchDomain::globalAgent),
-                                  item("c.service", LaunchDomain::globalDaemon), item("d.service")};
+    std::vector<StartupItem> items{item("a.service"), item("b.desktop", StartupScope::globalAgent),
+                                   item("c.service", StartupScope::globalDaemon),
+                                   item("d.service")};
     items[3].plistPath = "/home/u/.config/autostart/d.desktop";
-    const auto labels = [](const std::vector<LaunchItem>& shown) {
+    const auto labels = [](const std::vector<StartupItem>& shown) {
         std::vector<std::string> found;
         for (const auto& each : shown) {
             found.push_back(each.label);

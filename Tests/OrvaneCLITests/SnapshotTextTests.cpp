@@ -212,7 +212,7 @@ TEST(ChargeStateText, NamesTheCaseAndItsValues) {
          R"(conflict(limiter: "AlDente", daemonInstalled: true))"},
         {State{State::NotInstalled{Verification{Verification::KeysPresentUnverified{}}}},
          "notInstalled(verification: keysPresentUnverified)"},
-        {State{State::NeedsUpdate{Verification{Verification::MacOSLimit{{80, 90}}}}},
+        {State{State::NeedsUpdate{Verification{Verification::BuiltInLimit{{80, 90}}}}},
          "needsUpdate(verification: macOSLimit(limits: [80, 90]))"},
         {State{State::InstalledNotRunning{Verification{Verification::Verified{"say \"hi\""}}}},
          R"(installedNotRunning(verification: verified(note: "say \"hi\"")))"},

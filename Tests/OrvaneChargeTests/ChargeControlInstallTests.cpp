@@ -1,6 +1,6 @@
 #include "ChargeControlFixture.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeControlError.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -295,7 +295,7 @@ TEST(ChargeControlInstall, AdministratorRunnerMapsPkexecOutcomes) {
     const auto pkexec = fixture.folder.path() / "pkexec";
     const auto ran = fixture.folder.path() / "ran";
     makeExecutable(pkexec, "exec \"$@\"");
-    AppleScriptPrivilegedRunner runner(pkexec);
+    PrivilegedShellRunner runner(pkexec);
     EXPECT_NO_THROW(runner.runAsAdministrator("touch '" + ran.string() + "'", "Go \"now\" \\"));
     EXPECT_TRUE(std::filesystem::exists(ran));
 
@@ -313,7 +313,7 @@ TEST(ChargeControlInstall, AdministratorRunnerMapsPkexecOutcomes) {
             EXPECT_EQ(error.what(), message);
         }
     }
-    EXPECT_THROW(AppleScriptPrivilegedRunner(fixture.folder.path() / "missing")
+    EXPECT_THROW(PrivilegedShellRunner(fixture.folder.path() / "missing")
                      .runAsAdministrator("true", "prompt"),
                  std::exception);
 }

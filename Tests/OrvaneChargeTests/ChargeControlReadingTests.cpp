@@ -1,5 +1,4 @@
 #include "ChargeControlFixture.hpp"
-
 #include "Support/FixtureFile.hpp"
 
 #include <gtest/gtest.h>
@@ -87,13 +86,13 @@ TEST(ChargeControlReading, StatusDecodesWithOptionalMembersAbsent) {
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->mechanism);
     EXPECT_FALSE(status->nativeLimit);
-    EXPECT_FALSE(status->usesMacOSLimit());
+    EXPECT_FALSE(status->usesBuiltInLimit());
     EXPECT_EQ(JSONValue::from(*status).decode<ChargeDaemonStatus>(), *status);
 
     writeFixtureFile(fixture.paths.statusFile, base + "}");
     EXPECT_FALSE(fixture.manager().daemonStatus());
     writeFixtureFile(fixture.paths.statusFile, base + R"(,"last_error":"","mechanism":"native"})");
-    EXPECT_TRUE(fixture.manager().daemonStatus()->usesMacOSLimit());
+    EXPECT_TRUE(fixture.manager().daemonStatus()->usesBuiltInLimit());
 }
 
 TEST(ChargeControlReading, CurrentConfigFallsBackToTheDefault) {

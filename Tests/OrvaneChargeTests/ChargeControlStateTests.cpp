@@ -92,7 +92,7 @@ TEST(ChargeControlState, RulesApplyInOrder) {
          probe(false, "native", native(true, {75, 100, 80, 80, 49})),
          std::nullopt,
          false,
-         {State::NotInstalled{{Verification::MacOSLimit{{75, 100, 80, 80, 49}}}}}},
+         {State::NotInstalled{{Verification::BuiltInLimit{{75, 100, 80, 80, 49}}}}}},
         {"native unsupported",
          true,
          true,
@@ -201,11 +201,12 @@ TEST(ChargeControlState, RulesApplyInOrder) {
 }
 
 TEST(ChargeControlState, SelectableLimits) {
-    EXPECT_EQ((Verification{Verification::MacOSLimit{{75, 100, 80, 80, 49}}}.selectableLimits()),
+    EXPECT_EQ((Verification{Verification::BuiltInLimit{{75, 100, 80, 80, 49}}}.selectableLimits()),
               (std::vector<std::int64_t>{75, 80, 80}));
     const std::vector<std::int64_t> fallback{80, 85, 90, 95};
-    EXPECT_EQ((Verification{Verification::MacOSLimit{{}}}.selectableLimits()), fallback);
-    EXPECT_EQ((Verification{Verification::MacOSLimit{{100, 49, 20}}}.selectableLimits()), fallback);
+    EXPECT_EQ((Verification{Verification::BuiltInLimit{{}}}.selectableLimits()), fallback);
+    EXPECT_EQ((Verification{Verification::BuiltInLimit{{100, 49, 20}}}.selectableLimits()),
+              fallback);
     const std::vector<std::int64_t> ten{50, 55, 60, 65, 70, 75, 80, 85, 90, 95};
     EXPECT_EQ(verified.selectableLimits(), ten);
     EXPECT_EQ((Verification{Verification::KeysPresentUnverified{}}.selectableLimits()), ten);

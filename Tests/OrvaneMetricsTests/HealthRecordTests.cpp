@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 #include "OrvaneMetrics/Health/StorageHealthReport.hpp"
 
 #include <gtest/gtest.h>
@@ -54,19 +54,19 @@ TEST(HealthRecords, SummaryAndChargeLimitRoundTrip) {
     EXPECT_EQ(json.decode<ChargeLimitStatus>(), status);
 }
 
-TEST(HealthRecords, LaunchDomainsAndManageability) {
-    EXPECT_EQ(directory(LaunchDomain::userAgent, "/Users/ann"), "/Users/ann/Library/LaunchAgents");
-    EXPECT_EQ(directory(LaunchDomain::globalAgent, "/Users/ann"), "/Library/LaunchAgents");
-    EXPECT_EQ(directory(LaunchDomain::systemDaemon, "/x"), "/System/Library/LaunchDaemons");
-    LaunchItem item;
+TEST(HealthRecords, StartupScopesAndManageability) {
+    EXPECT_EQ(directory(StartupScope::userAgent, "/Users/ann"), "/Users/ann/Library/LaunchAgents");
+    EXPECT_EQ(directory(StartupScope::globalAgent, "/Users/ann"), "/Library/LaunchAgents");
+    EXPECT_EQ(directory(StartupScope::systemDaemon, "/x"), "/System/Library/LaunchDaemons");
+    StartupItem item;
     item.label = "com.example.agent";
     item.plistPath = "/Library/LaunchAgents/com.example.agent.plist";
-    item.domain = LaunchDomain::globalAgent;
+    item.domain = StartupScope::globalAgent;
     EXPECT_FALSE(item.isManageable());
-    item.domain = LaunchDomain::userAgent;
+    item.domain = StartupScope::userAgent;
     EXPECT_TRUE(item.isManageable());
     item.programExists = true;
-    EXPECT_EQ(JSONValue::from(item).decode<LaunchItem>(), item);
+    EXPECT_EQ(JSONValue::from(item).decode<StartupItem>(), item);
     const auto json = JSONValue::from(item);
     EXPECT_EQ(json["teamID"], nullptr);
 }

@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 #include "Support/ProcessEnd.hpp"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 #include "RescanTestSupport.hpp"
 
 #include <atomic>
@@ -164,7 +164,7 @@ TEST(StorageReconcile, AFolderRemovedUnderTheWatcherIsDroppedAndNeverUnreadable)
         f.tree.writeFile("gone/small", 10);
         f.tree.writeFile("gone/inner/other", 6000);
         const StorageScanner scanner = walkedScanner(f, minimum);
-        FSEventsWatcher watcher(f.index);
+        FileEventWatcher watcher(f.index);
         watcher.start({f.root}, 0.05);
         fs::remove_all(f.at("gone"));
         watcher.flush();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneStorage/Index/StorageIndex.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 #include "Platform/FileEventSource.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -99,15 +99,15 @@ struct WatcherHarness {
         : index(std::make_shared<StorageIndex>(AppPaths(folder.path()))),
           script(std::make_shared<SourceScript>()) {}
 
-    std::unique_ptr<FSEventsWatcher> makeWatcher() {
+    std::unique_ptr<FileEventWatcher> makeWatcher() {
         auto source = [script = script]() -> std::unique_ptr<platform::FileEventSource> {
             if (script->failCreate) {
                 return nullptr;
             }
             return std::make_unique<ScriptedEventSource>(script);
         };
-        return std::make_unique<FSEventsWatcher>(index, source,
-                                                 [this] { return Date(now.load()); });
+        return std::make_unique<FileEventWatcher>(index, source,
+                                                  [this] { return Date(now.load()); });
     }
 
     Database& db() const { return *index->db(); }

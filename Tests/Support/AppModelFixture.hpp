@@ -67,7 +67,7 @@ public:
     // No pinned model, and cloud keys kept in memory: no test reaches the user's keyring.
     static AssistantServices assistantServices() {
         AssistantServices made;
-        made.keychain = KeychainStore::inMemory();
+        made.keychain = SecretStore::inMemory();
         made.userName = "tester";
         return made;
     }

@@ -101,8 +101,8 @@ struct WipedText {
 
 } // namespace
 
-CloudClient::CloudClient(CloudConfiguration configuration, KeychainStore keychain,
-                         Redactor redactor, std::shared_ptr<CloudUsageMeter> meter, Clock clock)
+CloudClient::CloudClient(CloudConfiguration configuration, SecretStore keychain, Redactor redactor,
+                         std::shared_ptr<CloudUsageMeter> meter, Clock clock)
     : configuration_(std::move(configuration)), keychain_(std::move(keychain)),
       redactor_(std::move(redactor)), meter_(std::move(meter)), clock_(std::move(clock)) {}
 

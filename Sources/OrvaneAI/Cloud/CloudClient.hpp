@@ -2,7 +2,7 @@
 
 #include "OrvaneAI/Cloud/CloudConfiguration.hpp"
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
 #include "OrvaneCore/JSON/JSONValue.hpp"
@@ -29,7 +29,7 @@ public:
     static constexpr std::size_t maximumResponseBytes = 4'000'000;
 
     // `meter` none: no metering and no limit.
-    CloudClient(CloudConfiguration configuration, KeychainStore keychain, Redactor redactor,
+    CloudClient(CloudConfiguration configuration, SecretStore keychain, Redactor redactor,
                 std::shared_ptr<CloudUsageMeter> meter, Clock clock = systemClock());
 
     const CloudConfiguration& configuration() const { return configuration_; }
@@ -44,7 +44,7 @@ public:
 
     // The key's account: the configured one, else the endpoint's host, else "default".
     std::string keyAccount() const;
-    // Throws KeychainStore::KeychainError.
+    // Throws SecretStore::SecretStoreError.
     void storeAPIKey(const std::string& key) const;
     void removeAPIKey() const noexcept;
     bool hasAPIKey() const noexcept;
@@ -79,7 +79,7 @@ private:
     std::string requestBody(const std::string& systemText, const std::string& itemsText) const;
 
     CloudConfiguration configuration_;
-    KeychainStore keychain_;
+    SecretStore keychain_;
     Redactor redactor_;
     std::shared_ptr<CloudUsageMeter> meter_;
     Clock clock_;

@@ -1,12 +1,12 @@
 #include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 #include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Life/HelperDriveHealth.hpp"
 #include "OrvaneApp/Model/Life/StartupItemSignatures.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCharge/ChargeDaemonDigest.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 #include "OrvaneCore/Application/DataFolderError.hpp"
 #include "OrvaneCore/Application/QuarantineFolders.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
@@ -53,7 +53,7 @@ AppModelServicesSetup AppModelServicesSetup::standard() {
     setup.paths = AppPaths::defaultPaths();
     setup.home = CapabilityProbe::homeFolder();
     setup.chargePaths = ChargeControlPaths::standard(AppModel::helperURL("kestrin-charged"));
-    setup.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>();
+    setup.administratorRunner = std::make_shared<PrivilegedShellRunner>();
     setup.chargeDaemonDigest = std::string(builtChargeDaemonDigest());
     setup.watchdog = AppModel::helperURL("kestrin-watchdog");
     setup.assistant = AssistantServices::standard();
@@ -144,9 +144,7 @@ AppModelServices makeAppModelServices(const AppModelServicesSetup& setup) {
         services.host.driveHealthHelper = helperDriveHealth(setup.sysHelper->socketPath);
     }
     services.host.startupSignatures = startupItemSignatures(setup.home);
-    services.deleteCloudKeys = [] {
-        return KeychainStore(KeychainStore::cloudService).deleteAll();
-    };
+    services.deleteCloudKeys = [] { return SecretStore(SecretStore::cloudService).deleteAll(); };
     return services;
 }
 

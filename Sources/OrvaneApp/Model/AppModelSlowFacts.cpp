@@ -53,7 +53,7 @@ void AppModel::publishSlowFacts(SlowFacts facts, std::function<void()> done) {
     systemFacts_->publishCapabilities(std::move(facts.capabilities));
     charge_->publishFacts(std::move(facts.chargeLimitStatus), facts.chargeState,
                           std::move(facts.chargeConfig));
-    systemFacts_->publishLaunchItems(std::move(facts.launchItems));
+    systemFacts_->publishStartupItems(std::move(facts.startupItems));
     systemFacts_->publishPowerSummary(std::move(facts.powerSummary));
     if (facts.fullDiskAccessGranted != fullDiskAccessGranted_) {
         refreshFullDiskAccess();

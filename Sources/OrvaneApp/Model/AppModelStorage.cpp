@@ -25,7 +25,7 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 #include "Platform/PlaceMap.hpp"
 
 #include <exception>
@@ -123,7 +123,7 @@ void AppModel::startStorage() {
     });
     quarantine_->recoverInterrupted();
     mutateStorage([&](StorageServices& state) {
-        state.watcher = std::make_shared<FSEventsWatcher>(opened.index);
+        state.watcher = std::make_shared<FileEventWatcher>(opened.index);
     });
     refreshStorage(true);
     index_->retryUnreadableFolders();

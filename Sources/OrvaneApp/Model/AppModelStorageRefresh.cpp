@@ -13,12 +13,12 @@
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/Service/StorageService.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 
 #include <exception>
 #include <set>
@@ -169,13 +169,13 @@ void AppModel::afterPathRemoval(const std::vector<std::string>& targetPaths) {
         runThenApply(
             this,
             [home = services_.home, host = services_.host] {
-                return LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent,
-                                               LaunchDomain::globalDaemon},
-                                              home, true, host.uid, host.root, host.tools,
-                                              host.startupSignatures);
+                return StartupItems::inventory({StartupScope::userAgent, StartupScope::globalAgent,
+                                                StartupScope::globalDaemon},
+                                               home, true, host.uid, host.root, host.tools,
+                                               host.startupSignatures);
             },
-            [this](std::vector<LaunchItem> items) {
-                systemFacts_->publishLaunchItems(std::move(items));
+            [this](std::vector<StartupItem> items) {
+                systemFacts_->publishStartupItems(std::move(items));
             },
             warnOfFailedWork, storagePool_);
         cleanup_->refreshFullyNext();

@@ -1,5 +1,5 @@
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/ActionGate.hpp"
+#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/AppModelServices.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
@@ -12,7 +12,7 @@
 #include "OrvaneStorage/Scanner/StorageScanner.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"
 #include "OrvaneStorage/Uninstall/UserQuarantineHandler.hpp"
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 
 #include <stdexcept>
 #include <unistd.h>

@@ -166,7 +166,7 @@ ApplicationsOperations fixedOperations(const AppModel& model, const std::string&
 std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
     auto [host, home] = hostWithApplications(longNames);
     AppModel& model = host->model();
-    LaunchItem sync;
+    StartupItem sync;
     sync.label = "syncthing.service";
     sync.plistPath = home + "/.config/systemd/user/syncthing.service";
     sync.program = "/usr/bin/syncthing";
@@ -174,40 +174,40 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
     sync.keepAlive = true;
     sync.ownerGuess = "syncthing";
     sync.displayName = "Syncthing file synchronisation";
-    LaunchItem notes;
+    StartupItem notes;
     notes.label = "org.acme.Notes";
     notes.plistPath = home + "/.config/autostart/org.acme.Notes.desktop";
     notes.runAtLoad = true;
     notes.disabledOverride = true;
     notes.ownerGuess = "acme";
     notes.displayName = "Notes";
-    LaunchItem backup;
+    StartupItem backup;
     backup.label = "backupd.service";
     backup.plistPath = "/etc/systemd/system/backupd.service";
-    backup.domain = LaunchDomain::globalDaemon;
+    backup.domain = StartupScope::globalDaemon;
     backup.program = "/usr/local/bin/backupd";
     backup.programExists = false;
     backup.keepAlive = true;
-    LaunchItem tray;
+    StartupItem tray;
     tray.label = "org.gnome.Software";
     tray.plistPath = "/etc/xdg/autostart/org.gnome.Software.desktop";
-    tray.domain = LaunchDomain::globalAgent;
+    tray.domain = StartupScope::globalAgent;
     tray.arguments = {"/usr/bin/gnome-software", "--gapplication-service"};
     tray.runAtLoad = true;
     tray.ownerGuess = "GNOME";
     tray.displayName = "GNOME Software";
-    LaunchItem folders;
+    StartupItem folders;
     folders.label = "xdg-user-dirs";
     folders.plistPath = "/etc/xdg/autostart/xdg-user-dirs.desktop";
-    folders.domain = LaunchDomain::globalAgent;
+    folders.domain = StartupScope::globalAgent;
     folders.program = "/usr/bin/xdg-user-dirs-update";
     folders.arguments = {"xdg-user-dirs-update"};
     folders.programExists = true;
     folders.runAtLoad = true;
     folders.displayName = "User folders update";
-    std::vector<LaunchItem> items{sync, notes, backup, tray, folders};
+    std::vector<StartupItem> items{sync, notes, backup, tray, folders};
     if (longNames) {
-        LaunchItem workshop;
+        StartupItem workshop;
         workshop.label = "org.northwind.WorkshopRecordingsUploaderAndTranscriptionHelper.service";
         workshop.plistPath = home + "/.config/systemd/user/" + workshop.label;
         workshop.program =
@@ -216,7 +216,7 @@ std::unique_ptr<QWidget> applicationsStartup(bool longNames) {
         workshop.ownerGuess = "Northwind Trading Company Workshops";
         items.push_back(workshop);
     }
-    inject(model.systemFacts()).setLaunchItems(items);
+    inject(model.systemFacts()).setStartupItems(items);
     auto* view = new ApplicationsView(model, fixedOperations(model, home));
     view->chooseTab(2);
     host->setScreen(view);

@@ -175,7 +175,7 @@ std::unique_ptr<QWidget> buildChargeCard(ChargeCardState state) {
     case ChargeCardState::systemLimit:
         charge.setChargeConfig(ChargeConfig());
         charge.setChargeState({ChargeControlState::NotInstalled{
-            {ChargeHardwareVerification::MacOSLimit{{80, 85, 90, 95}}}}});
+            {ChargeHardwareVerification::BuiltInLimit{{80, 85, 90, 95}}}}});
         break;
     case ChargeCardState::unverified:
         charge.setChargeConfig(ChargeConfig());

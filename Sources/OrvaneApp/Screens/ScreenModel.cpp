@@ -5,7 +5,7 @@
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
@@ -42,7 +42,7 @@ AppModelServices servicesIn(const std::filesystem::path& folder, AppClock& clock
         .configDirectory = folder / "lib" / "shared",
         .logFile = folder / "log" / "kestrin-charged.log",
     };
-    setup.administratorRunner = std::make_shared<AppleScriptPrivilegedRunner>();
+    setup.administratorRunner = std::make_shared<PrivilegedShellRunner>();
     setup.machineRoot = folder / "machine";
     setup.clock = clock.dateClock();
     return makeAppModelServices(setup);

@@ -11,8 +11,8 @@
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 #include "Platform/HomeFolder.hpp"
@@ -357,7 +357,7 @@ std::string CapabilityProbe::homeFolder() {
 }
 
 HardwareInfo CapabilityProbe::hardware(const fs::path& root) {
-    Sysctl sysctl(root);
+    KernelParameters sysctl(root);
     HardwareInfo info;
     info.osVersion = operatingSystemVersion(root);
     info.model = sysctl.string("hw.model").value_or("Unknown");

@@ -3,7 +3,7 @@
 #include "OrvaneMetrics/Samplers/GPUSampler.hpp"
 #include "OrvaneMetrics/Samplers/ThermalSmoothing.hpp"
 #include "OrvaneMetrics/Samplers/ThermalStateReader.hpp"
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <algorithm>
@@ -48,7 +48,8 @@ SystemSnapshot MetricsEngine::pass(Date now) {
 
     auto next = snapshot_;
     next.time = now;
-    const auto boot = Sysctl(environment_.root).value("kern.boottime", Sysctl::TimeValue{});
+    const auto boot =
+        KernelParameters(environment_.root).value("kern.boottime", KernelParameters::TimeValue{});
     if (boot && boot->seconds >= 1) {
         next.uptimeSeconds = now.secondsSince(Date(static_cast<double>(boot->seconds) +
                                                    static_cast<double>(boot->microseconds) / 1e6));

@@ -1,6 +1,6 @@
 #include "OrvaneMetrics/ProcessSampler/NetTop.hpp"
 
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 #include "Platform/WholeNumber.hpp"
 
 #include <limits>

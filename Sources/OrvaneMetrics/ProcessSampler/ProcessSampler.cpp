@@ -39,7 +39,7 @@ struct StaticInfo {
     std::optional<std::string> bundleName;
 };
 
-struct BundleFacts {
+struct FolderAppFacts {
     std::optional<std::string> id;
     std::string name;
 };
@@ -55,8 +55,8 @@ struct Previous {
 
 // The facts of an application bundle. This system keeps no bundle property lists, so the
 // name is the bundle folder's and there is no identifier.
-BundleFacts bundleFacts(const std::string& bundlePath) {
-    return BundleFacts{std::nullopt, withoutExtension(lastComponent(bundlePath))};
+FolderAppFacts folderAppFacts(const std::string& bundlePath) {
+    return FolderAppFacts{std::nullopt, withoutExtension(lastComponent(bundlePath))};
 }
 
 ProcessCounters countersOf(const platform::ProcessRecord& record) {
@@ -142,7 +142,7 @@ struct ProcessSampler::State {
 
     std::mutex lock;
     std::unordered_map<ProcessIdentity, StaticInfo> staticInfo;
-    std::unordered_map<std::string, BundleFacts> bundleCache;
+    std::unordered_map<std::string, FolderAppFacts> bundleCache;
     std::unordered_map<ProcessIdentity, Previous> previous;
     std::optional<Date> previousTime;
     const bool usePS;
@@ -163,7 +163,7 @@ struct ProcessSampler::State {
             if (auto bundle = outermostBundle(*info.path)) {
                 auto cached = bundleCache.find(*bundle);
                 if (cached == bundleCache.end()) {
-                    cached = bundleCache.emplace(*bundle, bundleFacts(*bundle)).first;
+                    cached = bundleCache.emplace(*bundle, folderAppFacts(*bundle)).first;
                 }
                 info.bundlePath = *bundle;
                 info.bundleID = cached->second.id;

@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
 #include "Platform/WholeNumber.hpp"
@@ -118,7 +118,7 @@ std::vector<PowerEvent> parseJournal(std::string_view text) {
 
 PowerSummary summary(const std::filesystem::path& root, const ToolRunner& run) {
     PowerSummary result;
-    if (auto boot = Sysctl(root).value("kern.boottime", Sysctl::TimeValue{});
+    if (auto boot = KernelParameters(root).value("kern.boottime", KernelParameters::TimeValue{});
         boot && boot->seconds >= 1) {
         result.bootTime = Date(static_cast<double>(boot->seconds) +
                                static_cast<double>(boot->microseconds) / 1e6);

@@ -3,7 +3,7 @@
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerHistoryParsers.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <fstream>

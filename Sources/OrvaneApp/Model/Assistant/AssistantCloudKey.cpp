@@ -19,8 +19,8 @@ namespace {
 constexpr std::string_view keyNotSaved = "Could not save the API key: ";
 
 // Why the keyring refused, in words; the status alone says nothing to a user.
-std::string keyringReason(const KeychainStore::KeychainError& error) {
-    if (error.status() == KeychainStore::unavailableStatus) {
+std::string keyringReason(const SecretStore::SecretStoreError& error) {
+    if (error.status() == SecretStore::unavailableStatus) {
         return "no keyring (Secret Service) answers in this session.";
     }
     return "the keyring refused it (status " + std::to_string(error.status()) + ").";
@@ -83,7 +83,7 @@ void AssistantModel::saveCloudKey(const std::optional<std::string>& key) {
             client->storeAPIKey(entered.text());
         } catch (const CloudError& error) {
             Q_EMIT toldProblem(std::string(keyNotSaved) + error.text() + ".");
-        } catch (const KeychainStore::KeychainError& error) {
+        } catch (const SecretStore::SecretStoreError& error) {
             Q_EMIT toldProblem(std::string(keyNotSaved) + keyringReason(error));
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 #include "OrvaneAI/Models/PinnedModel.hpp"
 #include "OrvaneAI/Session/LocalModelSession.hpp"
 
@@ -27,7 +27,7 @@ struct AssistantServices {
     // The pinned model this build carries; none when no model is assigned to it.
     std::optional<PinnedModel> pinned;
     // Where the cloud keys live: the session's Secret Service under the cloud service name.
-    KeychainStore keychain{KeychainStore::cloudService};
+    SecretStore keychain{SecretStore::cloudService};
     // The machine's memory, which the model manager checks the pinned model against.
     std::uint64_t physicalMemory = 0;
     // The short login name, which leaves the machine only redacted.

@@ -18,7 +18,7 @@ Capability notRunning(const Verification& verification) {
     return std::visit(
         [](const auto& way) -> Capability {
             using Way = std::decay_t<decltype(way)>;
-            if constexpr (std::is_same_v<Way, Verification::MacOSLimit>) {
+            if constexpr (std::is_same_v<Way, Verification::BuiltInLimit>) {
                 return {CapabilityID::chargeLimitControl, SupportLevel::supported, std::nullopt,
                         "Supported through the system's own charge limit (80–95%), which this "
                         "firmware uses instead of the controller keys. Needs Kestrin's charge "

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Model/Cleanup/UserUnitStop.hpp"
 
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 
 namespace orvane {
 
@@ -26,7 +26,7 @@ bool isUserUnit(const std::string& path, const std::string& home) {
 } // namespace
 
 void stopUserUnitsToMove(const std::vector<DryRunEntry>& plan, const std::string& home,
-                         const LaunchItemController::Runner& serviceManager, AuditLog& audit) {
+                         const StartupItemController::Runner& serviceManager, AuditLog& audit) {
     for (const auto& entry : plan) {
         if (!std::holds_alternative<DryRunActions::WouldQuarantine>(entry.action) ||
             !isUserUnit(entry.path, home)) {

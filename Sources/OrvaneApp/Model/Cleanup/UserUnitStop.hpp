@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/Stores/AuditLog.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
 #include "OrvaneStorage/Quarantine/DryRunEntry.hpp"
 
 #include <string>
@@ -14,6 +14,6 @@ namespace orvane {
 // will move, so that nothing keeps running from a file in the quarantine. Each stop is
 // audited; a unit that cannot be stopped is moved all the same. Blocks while systemctl runs.
 void stopUserUnitsToMove(const std::vector<DryRunEntry>& plan, const std::string& home,
-                         const LaunchItemController::Runner& serviceManager, AuditLog& audit);
+                         const StartupItemController::Runner& serviceManager, AuditLog& audit);
 
 } // namespace orvane

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 #include "OrvaneMetrics/SystemHealth/StorageHealth.hpp"
 
 #include <cstdint>
@@ -20,9 +20,9 @@ struct HostSystem {
     // Runs systemctl and journalctl for the inventory and the power log.
     PowerHistory::ToolRunner tools = PowerHistory::defaultToolRunner();
     // Tells who vouches for the start-up items' programs; empty gives CodeSignature's answer.
-    LaunchItems::SignatureCheck startupSignatures;
+    StartupItems::SignatureCheck startupSignatures;
     // Switches a start-up item; empty runs "systemctl --user".
-    LaunchItemController::Runner serviceManager;
+    StartupItemController::Runner serviceManager;
     std::uint32_t uid = ::getuid();
     // Asks the installed system helper for the startup drive's health where this user may not
     // open the disk; empty asks no helper.

@@ -4,7 +4,7 @@
 #include "OrvaneMetrics/Capability/CapabilityProbe.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneMetrics/SystemHealth/ChargeLimitDetector.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 
 #include <algorithm>
 
@@ -32,8 +32,8 @@ SlowFacts gatherSlowFacts(const SlowFactsRequest& request) {
         *row = chargeCapability(facts.chargeState);
     }
     facts.chargeConfig = request.chargeManager->currentConfig();
-    facts.launchItems = LaunchItems::inventory(
-        {LaunchDomain::userAgent, LaunchDomain::globalAgent, LaunchDomain::globalDaemon},
+    facts.startupItems = StartupItems::inventory(
+        {StartupScope::userAgent, StartupScope::globalAgent, StartupScope::globalDaemon},
         request.home, true, host.uid, host.root, host.tools, host.startupSignatures);
     facts.powerSummary = PowerHistory::summary(host.root, host.tools);
     facts.fullDiskAccessGranted = FullDiskAccess::isGranted(request.home);

@@ -7,8 +7,8 @@
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 #include "OrvaneMetrics/Snapshots/BatterySnapshot.hpp"
 
 #include <optional>
@@ -25,7 +25,7 @@ struct SlowFacts {
     ChargeLimitStatus chargeLimitStatus;
     ChargeControlState chargeState;
     ChargeConfig chargeConfig;
-    std::vector<LaunchItem> launchItems;
+    std::vector<StartupItem> startupItems;
     PowerSummary powerSummary;
     bool fullDiskAccessGranted = false;
 };

@@ -17,7 +17,7 @@ struct Caches {
 
 } // namespace
 
-LaunchItems::SignatureCheck startupItemSignatures(const std::string& home) {
+StartupItems::SignatureCheck startupItemSignatures(const std::string& home) {
     auto caches = std::make_shared<Caches>();
     return [caches, home](const std::filesystem::path& root,
                           const std::vector<std::string>& programs) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 
 #include <string>
 
@@ -11,6 +11,6 @@ namespace orvane {
 // (InstallationSignatureReader), read again only when the package records or a program
 // changed (ProgramSignatureCache). A program that cannot be examined is "unreadable", as
 // CodeSignature says.
-LaunchItems::SignatureCheck startupItemSignatures(const std::string& home);
+StartupItems::SignatureCheck startupItemSignatures(const std::string& home);
 
 } // namespace orvane

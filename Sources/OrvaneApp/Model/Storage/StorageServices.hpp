@@ -8,7 +8,7 @@
 namespace orvane {
 
 class CleanupExecutor;
-class FSEventsWatcher;
+class FileEventWatcher;
 class ModelVerdictStore;
 class NativeCommandRunner;
 class RuleEngine;
@@ -30,7 +30,7 @@ struct StorageServices {
     std::shared_ptr<const RuleEngine> rules;
     std::shared_ptr<CleanupExecutor> executor;
     std::shared_ptr<NativeCommandRunner> native;
-    std::shared_ptr<FSEventsWatcher> watcher;
+    std::shared_ptr<FileEventWatcher> watcher;
     std::shared_ptr<ModelVerdictStore> verdicts;
     // What loading the rule packs reported, line by line.
     std::vector<std::string> rulePackReport;

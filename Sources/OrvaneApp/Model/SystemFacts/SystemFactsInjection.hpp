@@ -14,7 +14,7 @@ public:
     void setCapabilities(const std::optional<CapabilityReport>& value) {
         area_.setCapabilities(value);
     }
-    void setLaunchItems(const std::vector<LaunchItem>& value) { area_.setLaunchItems(value); }
+    void setStartupItems(const std::vector<StartupItem>& value) { area_.setStartupItems(value); }
     void setPowerSummary(const std::optional<PowerSummary>& value) { area_.setPowerSummary(value); }
     void setPowerEvents(const std::optional<std::vector<PowerEvent>>& value) {
         area_.setPowerEvents(value);

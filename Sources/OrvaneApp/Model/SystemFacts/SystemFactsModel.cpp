@@ -2,8 +2,8 @@
 
 #include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/RunThenApply.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
 
 #include <utility>
 
@@ -19,8 +19,8 @@ void SystemFactsModel::publishCapabilities(std::optional<CapabilityReport> capab
     setCapabilities(std::move(capabilities));
 }
 
-void SystemFactsModel::publishLaunchItems(std::vector<LaunchItem> launchItems) {
-    setLaunchItems(std::move(launchItems));
+void SystemFactsModel::publishStartupItems(std::vector<StartupItem> startupItems) {
+    setStartupItems(std::move(startupItems));
 }
 
 void SystemFactsModel::publishPowerSummary(std::optional<PowerSummary> powerSummary) {
@@ -36,16 +36,16 @@ void SystemFactsModel::publishEngineFacts(std::optional<StorageHealthReport> sto
 // The controller runs systemctl (up to ten seconds) or writes the user's autostart copy, so the
 // switch happens off the GUI thread; its confirmation is stamped before the work starts, as
 // the user's click.
-void SystemFactsModel::setLaunchItem(const LaunchItem& item, bool enabled) {
-    UserAuthorization authorization(LaunchItemController::scope(item, enabled), false,
+void SystemFactsModel::setStartupItem(const StartupItem& item, bool enabled) {
+    UserAuthorization authorization(StartupItemController::scope(item, enabled), false,
                                     clock_.now());
     const std::string label = item.label;
     runThenApply(
         this,
         [audit = audit_, host = host_, home = home_, clock = clock_.dateClock(), item, enabled,
          authorization] {
-            LaunchItemController controller(audit, host.uid, host.serviceManager, clock, home,
-                                            host.root);
+            StartupItemController controller(audit, host.uid, host.serviceManager, clock, home,
+                                             host.root);
             controller.setEnabled(enabled, item, authorization);
         },
         [this, label, enabled] {

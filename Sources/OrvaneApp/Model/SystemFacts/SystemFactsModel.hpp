@@ -4,9 +4,9 @@
 #include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"
 #include "OrvaneMetrics/Health/PowerSummary.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 #include "OrvaneMetrics/Health/StorageHealthReport.hpp"
 
 #include <QObject>
@@ -31,7 +31,7 @@ class SystemFactsModel : public QObject {
 
     ORVANE_OBSERVED_READONLY(std::optional<CapabilityReport>, capabilities, Capabilities,
                              CompareEqual)
-    ORVANE_OBSERVED_READONLY(std::vector<LaunchItem>, launchItems, LaunchItems, CompareEqual)
+    ORVANE_OBSERVED_READONLY(std::vector<StartupItem>, startupItems, StartupItems, CompareEqual)
     ORVANE_OBSERVED_READONLY(std::optional<PowerSummary>, powerSummary, PowerSummary, CompareEqual)
     ORVANE_OBSERVED_READONLY(std::optional<std::vector<PowerEvent>>, powerEvents, PowerEvents,
                              CompareEqual)
@@ -51,7 +51,7 @@ public:
 
     // Store what the model gathered, each field notifying only when it changed.
     void publishCapabilities(std::optional<CapabilityReport> capabilities);
-    void publishLaunchItems(std::vector<LaunchItem> launchItems);
+    void publishStartupItems(std::vector<StartupItem> startupItems);
     void publishPowerSummary(std::optional<PowerSummary> powerSummary);
     // Stores what the metrics engine answered.
     void publishEngineFacts(std::optional<StorageHealthReport> storageHealth, Diagnosis diagnosis);
@@ -59,7 +59,7 @@ public:
     // Switches one of the user's start-up items on or off off the GUI thread (confirmed and
     // audited by the controller), tells how it went, then asks for the slow facts so that the
     // list shows the real state.
-    void setLaunchItem(const LaunchItem& item, bool enabled);
+    void setStartupItem(const StartupItem& item, bool enabled);
     // Loads the sleep, wake, boot and shutdown log off the GUI thread into `powerEvents` (an
     // empty list when it cannot be read); a call while a load runs returns at once.
     void loadPowerEvents();

@@ -61,7 +61,7 @@ std::vector<QString> tabLabels(const AppModel& model) {
             visibleLeftovers(graph.get(), {}, removals.removedPaths(), compressed).visible.size());
     }
     return {toQString(ApplicationsText::installedTab), toQString(leftBehindTabLabel(left)),
-            toQString(atLoginTabLabel(startupItemCount(model.systemFacts().launchItems(),
+            toQString(atLoginTabLabel(startupItemCount(model.systemFacts().startupItems(),
                                                        removals.removedPaths(), compressed)))};
 }
 
@@ -150,7 +150,7 @@ ApplicationsView::ApplicationsView(AppModel& model, ApplicationsOperations opera
     refresh_->follow(&model_.apps(), &AppsModel::appLastUsedDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::quittingAppsDidChange);
     refresh_->follow(&model_.apps(), &AppsModel::appWouldNotQuitDidChange);
-    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::startupItemsDidChange);
     refresh_->follow(&model_.live(), &LiveModel::snapshotDidChange);
     rebuild();
 }

@@ -40,7 +40,7 @@ namespace {
 
 constexpr double busyOpacity = design::DimmingFade::dimmedOpacity;
 
-bool matches(const QString& query, const LaunchItem& item) {
+bool matches(const QString& query, const StartupItem& item) {
     std::vector<std::optional<QString>> fields;
     for (const auto& field : startupSearchFields(item)) {
         fields.push_back(field ? std::optional<QString>(toQString(*field)) : std::nullopt);
@@ -89,7 +89,7 @@ StartupItemsList::StartupItemsList(AppModel& model, ApplicationsOperations opera
         page_ = 0;
         refresh_->schedule();
     });
-    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::launchItemsDidChange);
+    refresh_->follow(&model_.systemFacts(), &SystemFactsModel::startupItemsDidChange);
     // What was moved away leaves the list; a row shows its removal under way.
     for (const auto change :
          {&CleanupRemovals::removedPathsDidChange, &CleanupRemovals::removingPathsDidChange}) {
@@ -103,8 +103,8 @@ void StartupItemsList::rebuild() {
     const CleanupRemovals& removals = model_.removals();
     // The compression job does not record what it compressed yet, so only removals hide items.
     const std::set<std::string> compressed;
-    std::vector<LaunchItem> visible;
-    for (auto& item : startupItemsInScope(model_.systemFacts().launchItems(), domainFilter_,
+    std::vector<StartupItem> visible;
+    for (auto& item : startupItemsInScope(model_.systemFacts().startupItems(), domainFilter_,
                                           removals.removedPaths(), compressed)) {
         if (query_.isEmpty() || matches(query_, item)) {
             visible.push_back(std::move(item));
@@ -126,7 +126,7 @@ void StartupItemsList::rebuild() {
         listLayout_->addWidget(notice_);
     }
     for (const auto& item :
-         orvane::page(std::span<const LaunchItem>(visible), page_, StartupItemsText::pageSize)) {
+         orvane::page(std::span<const StartupItem>(visible), page_, StartupItemsText::pageSize)) {
         auto* shown = row(item);
         listLayout_->addWidget(shown);
         listLayout_->addWidget(new Hairline);
@@ -135,7 +135,7 @@ void StartupItemsList::rebuild() {
     pager_->setState(static_cast<int>(visible.size()), StartupItemsText::pageSize, page_);
 }
 
-QWidget* StartupItemsList::row(const LaunchItem& item) {
+QWidget* StartupItemsList::row(const StartupItem& item) {
     const bool busy = model_.removals().removingPaths().contains(item.plistPath);
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("startupRow"));
@@ -198,7 +198,7 @@ QWidget* StartupItemsList::row(const LaunchItem& item) {
     return holder;
 }
 
-void StartupItemsList::confirmDelete(const LaunchItem& item) {
+void StartupItemsList::confirmDelete(const StartupItem& item) {
     deleteItem_ = item;
     const bool stopped = operations_.systemWideStartupItemsStopped;
     auto* dialog = new QMessageBox(this);
@@ -221,7 +221,7 @@ void StartupItemsList::confirmDelete(const LaunchItem& item) {
     dialog->open();
 }
 
-void StartupItemsList::confirmTurn(const LaunchItem& item) {
+void StartupItemsList::confirmTurn(const StartupItem& item) {
     pendingItem_ = item;
     auto* dialog = new QMessageBox(this);
     dialog->setObjectName(QStringLiteral("startupTurnDialog"));
@@ -233,7 +233,7 @@ void StartupItemsList::confirmTurn(const LaunchItem& item) {
     dialog->addButton(toQString(StartupItemsText::cancel), QMessageBox::RejectRole)
         ->setObjectName(QStringLiteral("cancel"));
     connect(confirm, &QAbstractButton::clicked, this,
-            [this, item] { model_.systemFacts().setLaunchItem(item, startupTurnsOn(item)); });
+            [this, item] { model_.systemFacts().setStartupItem(item, startupTurnsOn(item)); });
     connect(dialog, &QDialog::finished, this, [this] { pendingItem_.reset(); });
     dialog_ = dialog;
     dialog->open();

@@ -5,7 +5,7 @@
 // confirmation. Created afresh each time the tab is chosen, so its state starts from scratch.
 
 #include "OrvaneApp/Views/Applications/ApplicationsOperations.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -46,9 +46,9 @@ public:
     void rebuild();
 
 private:
-    QWidget* row(const LaunchItem& item);
-    void confirmDelete(const LaunchItem& item);
-    void confirmTurn(const LaunchItem& item);
+    QWidget* row(const StartupItem& item);
+    void confirmDelete(const StartupItem& item);
+    void confirmTurn(const StartupItem& item);
 
     AppModel& model_;
     ApplicationsOperations operations_;
@@ -60,8 +60,8 @@ private:
     design::NoticeView* notice_ = nullptr;
     std::vector<QWidget*> rows_;
     int domainFilter_ = 0;
-    std::optional<LaunchItem> pendingItem_;
-    std::optional<LaunchItem> deleteItem_;
+    std::optional<StartupItem> pendingItem_;
+    std::optional<StartupItem> deleteItem_;
     QString query_;
     int page_ = 0;
     QPointer<QMessageBox> dialog_;

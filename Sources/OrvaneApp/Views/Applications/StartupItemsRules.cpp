@@ -4,21 +4,21 @@
 
 namespace orvane {
 
-bool startupItemInScope(const LaunchItem& item, int scope) {
+bool startupItemInScope(const StartupItem& item, int scope) {
     switch (scope) {
     case 0:
         return true;
     case 1:
-        return item.domain == LaunchDomain::userAgent;
+        return item.domain == StartupScope::userAgent;
     default:
-        return item.domain != LaunchDomain::userAgent;
+        return item.domain != StartupScope::userAgent;
     }
 }
 
-std::vector<LaunchItem> startupItemsInScope(const std::vector<LaunchItem>& items, int scope,
-                                            const std::set<std::string>& removed,
-                                            const std::set<std::string>& compressed) {
-    std::vector<LaunchItem> shown;
+std::vector<StartupItem> startupItemsInScope(const std::vector<StartupItem>& items, int scope,
+                                             const std::set<std::string>& removed,
+                                             const std::set<std::string>& compressed) {
+    std::vector<StartupItem> shown;
     for (const auto& item : items) {
         if (startupItemInScope(item, scope) && !pathIsGone(item.plistPath, removed, compressed)) {
             shown.push_back(item);
@@ -27,11 +27,11 @@ std::vector<LaunchItem> startupItemsInScope(const std::vector<LaunchItem>& items
     return shown;
 }
 
-std::vector<std::optional<std::string>> startupSearchFields(const LaunchItem& item) {
+std::vector<std::optional<std::string>> startupSearchFields(const StartupItem& item) {
     return {item.label, item.program, item.ownerGuess, item.plistPath};
 }
 
-std::optional<std::int64_t> startupItemCount(const std::vector<LaunchItem>& items,
+std::optional<std::int64_t> startupItemCount(const std::vector<StartupItem>& items,
                                              const std::set<std::string>& removed,
                                              const std::set<std::string>& compressed) {
     if (items.empty()) {

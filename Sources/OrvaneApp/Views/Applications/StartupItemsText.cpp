@@ -31,20 +31,20 @@ std::string capitalisedFirst(const std::string& text) {
     return (head.toUpper() + whole.mid(head.size())).toStdString();
 }
 
-std::optional<std::string> firstArgument(const LaunchItem& item) {
+std::optional<std::string> firstArgument(const StartupItem& item) {
     if (item.arguments.empty()) {
         return std::nullopt;
     }
     return item.arguments.front();
 }
 
-bool isSetUpForEveryUser(const LaunchItem& item) {
-    return item.domain != LaunchDomain::userAgent;
+bool isSetUpForEveryUser(const StartupItem& item) {
+    return item.domain != StartupScope::userAgent;
 }
 
 } // namespace
 
-std::string startupTitle(const LaunchItem& item) {
+std::string startupTitle(const StartupItem& item) {
     // The entry's or unit's own name is the one a person recognises; the program's name
     // ("true", "gnome-keyring-daemon") is not.
     if (item.displayName && !item.displayName->empty()) {
@@ -82,7 +82,7 @@ std::string startupTitle(const LaunchItem& item) {
     return item.label;
 }
 
-std::string startupDetail(const LaunchItem& item) {
+std::string startupDetail(const StartupItem& item) {
     std::vector<std::string> parts;
     if (item.ownerGuess &&
         toQString(*item.ownerGuess).toLower() != toQString(startupTitle(item)).toLower()) {
@@ -91,17 +91,17 @@ std::string startupDetail(const LaunchItem& item) {
                                                             : *item.ownerGuess));
     }
     switch (item.domain) {
-    case LaunchDomain::userAgent:
+    case StartupScope::userAgent:
         parts.emplace_back("for you");
         break;
-    case LaunchDomain::globalAgent:
+    case StartupScope::globalAgent:
         parts.emplace_back("for every user");
         break;
-    case LaunchDomain::globalDaemon:
+    case StartupScope::globalDaemon:
         parts.emplace_back("in the background, for every user");
         break;
-    case LaunchDomain::systemAgent:
-    case LaunchDomain::systemDaemon:
+    case StartupScope::systemAgent:
+    case StartupScope::systemDaemon:
         parts.emplace_back("part of the system");
         break;
     }
@@ -113,7 +113,7 @@ std::string startupDetail(const LaunchItem& item) {
     return capitalisedFirst(joined(parts, ", "));
 }
 
-bool startupRemovalStops(const LaunchItem& item, bool systemWideStopped) {
+bool startupRemovalStops(const StartupItem& item, bool systemWideStopped) {
     // An autostart entry only runs at login; moving its file stops nothing that it started.
     if (item.plistPath.ends_with(".desktop")) {
         return false;
@@ -121,7 +121,7 @@ bool startupRemovalStops(const LaunchItem& item, bool systemWideStopped) {
     return !isSetUpForEveryUser(item) || systemWideStopped;
 }
 
-std::string startupDeleteHelp(const LaunchItem& item, bool systemWideStopped) {
+std::string startupDeleteHelp(const StartupItem& item, bool systemWideStopped) {
     const bool stops = startupRemovalStops(item, systemWideStopped);
     if (!isSetUpForEveryUser(item)) {
         return stops ? "Stops it and moves its file to the Quarantine"
@@ -133,11 +133,11 @@ std::string startupDeleteHelp(const LaunchItem& item, bool systemWideStopped) {
                    "file to the Quarantine; it is not stopped";
 }
 
-std::string startupDeleteTitle(const LaunchItem& item) {
+std::string startupDeleteTitle(const StartupItem& item) {
     return "Delete “" + startupTitle(item) + "”?";
 }
 
-std::string startupDeleteMessage(const LaunchItem& item, bool systemWideStopped) {
+std::string startupDeleteMessage(const StartupItem& item, bool systemWideStopped) {
     const std::string program =
         item.program ? *item.program : firstArgument(item).value_or("a program");
     const std::string gone = item.programExists == false ? ", which no longer exists" : "";
@@ -157,36 +157,36 @@ std::string startupDeleteMessage(const LaunchItem& item, bool systemWideStopped)
     return message + "\n\n" + item.plistPath;
 }
 
-std::string startupDeleteButton(const LaunchItem& item, bool systemWideStopped) {
+std::string startupDeleteButton(const StartupItem& item, bool systemWideStopped) {
     return startupRemovalStops(item, systemWideStopped) ? "Stop it and move it to the Quarantine"
                                                         : "Move it to the Quarantine";
 }
 
-bool startupTurnsOn(const LaunchItem& item) {
+bool startupTurnsOn(const StartupItem& item) {
     return item.disabledOverride == true;
 }
 
-std::string startupTurnButton(const LaunchItem& item) {
+std::string startupTurnButton(const StartupItem& item) {
     return startupTurnsOn(item) ? "Turn on…" : "Turn off…";
 }
 
-std::string startupTurnTitle(const LaunchItem& item) {
+std::string startupTurnTitle(const StartupItem& item) {
     return (startupTurnsOn(item) ? "Turn on " : "Turn off ") + std::string("“") +
            startupTitle(item) + "”?";
 }
 
-std::string startupTurnMessage(const LaunchItem& item) {
+std::string startupTurnMessage(const StartupItem& item) {
     return std::string("Kestrin tells the system to ") +
            (startupTurnsOn(item) ? "start it again" : "stop starting it") +
            " for your account. The file stays, and you can switch it back here. The app it "
            "belongs to may stop updating or syncing in the background.";
 }
 
-std::string startupTurnConfirm(const LaunchItem& item) {
+std::string startupTurnConfirm(const StartupItem& item) {
     return startupTurnsOn(item) ? "Turn on" : "Turn off";
 }
 
-std::string startupRemovalName(const LaunchItem& item) {
+std::string startupRemovalName(const StartupItem& item) {
     return "Start-up item " + item.label;
 }
 

@@ -96,7 +96,7 @@ ChargeIntro chargeIntro(const ChargeHardwareVerification& verification) {
     intro.summary = "Keeping a lithium battery below full charge when it is plugged in most of "
                     "the time slows its ageing. Kestrin can stop charging at a level you choose (" +
                     std::to_string(first) + "–" + std::to_string(last) + "%).";
-    if (std::holds_alternative<ChargeHardwareVerification::MacOSLimit>(verification.value)) {
+    if (std::holds_alternative<ChargeHardwareVerification::BuiltInLimit>(verification.value)) {
         intro.kind = ChargeIntro::Kind::systemLimit;
         intro.howItWorks =
             "How it works: this battery has a charge limit of its own in the kernel "
@@ -184,7 +184,7 @@ std::optional<ChargeNotice> runningStatusNotice(const ChargeDaemonStatus& status
 
 std::optional<ChargeNotice> changedSystemLimitNotice(const ChargeDaemonStatus& status,
                                                      bool travelling) {
-    if (!status.usesMacOSLimit() || status.nativeEnabled != true || !status.nativeLimit ||
+    if (!status.usesBuiltInLimit() || status.nativeEnabled != true || !status.nativeLimit ||
         *status.nativeLimit == status.limit || status.limit < 1 || travelling) {
         return std::nullopt;
     }
@@ -241,7 +241,7 @@ std::array<ChargeStatusRow, 4> chargeStatusRows(const ChargeDaemonStatus& status
         service = status.reason.empty() ? status.state : status.reason;
     }
     ChargeStatusRow control;
-    if (status.usesMacOSLimit()) {
+    if (status.usesBuiltInLimit()) {
         control = {"System limit", status.nativeEnabled == true
                                        ? percentText(status.nativeLimit.value_or(0))
                                        : std::string("off")};
@@ -262,7 +262,7 @@ std::array<ChargeStatusRow, 4> chargeStatusRows(const ChargeDaemonStatus& status
 }
 
 std::string chargeFootnote(const ChargeDaemonStatus& status) {
-    if (status.usesMacOSLimit()) {
+    if (status.usesBuiltInLimit()) {
         return "This is the battery's own charge limit, which the kernel holds by itself. The "
                "panel's battery icon may say “Not Charging” while the limit holds; that is "
                "expected.";

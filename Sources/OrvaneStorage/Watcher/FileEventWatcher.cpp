@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 
 #include "OrvaneStorage/Watcher/FSEventInterpreter.hpp"
 #include "Platform/InotifyEventSource.hpp"
@@ -55,35 +55,36 @@ void appendUnique(std::vector<FSInvalidation>& list, std::unordered_set<FSInvali
 
 } // namespace
 
-FSEventsWatcher::FSEventsWatcher(std::shared_ptr<StorageIndex> index)
-    : FSEventsWatcher(
+FileEventWatcher::FileEventWatcher(std::shared_ptr<StorageIndex> index)
+    : FileEventWatcher(
           std::move(index), [] { return std::make_unique<platform::InotifyEventSource>(); },
           systemClock()) {}
 
-FSEventsWatcher::FSEventsWatcher(std::shared_ptr<StorageIndex> index, SourceFactory makeSource,
-                                 Clock clock)
+FileEventWatcher::FileEventWatcher(std::shared_ptr<StorageIndex> index, SourceFactory makeSource,
+                                   Clock clock)
     : index_(std::move(index)), makeSource_(std::move(makeSource)), clock_(std::move(clock)),
       queue_("orvane.fsevents", [](std::exception_ptr) {}) {
     if (!index_ || !makeSource_ || !clock_) {
-        throw std::invalid_argument("FSEventsWatcher needs an index, a source factory and a clock");
+        throw std::invalid_argument(
+            "FileEventWatcher needs an index, a source factory and a clock");
     }
 }
 
-FSEventsWatcher::~FSEventsWatcher() {
+FileEventWatcher::~FileEventWatcher() {
     queue_.sync([this] { releaseStream(); });
 }
 
-FSEventsWatcher::StartInfo FSEventsWatcher::start(const std::vector<std::string>& roots,
-                                                  double latencySeconds, ChangeHandler onChange) {
+FileEventWatcher::StartInfo FileEventWatcher::start(const std::vector<std::string>& roots,
+                                                    double latencySeconds, ChangeHandler onChange) {
     return queue_.sync([&] { return startOnQueue(roots, latencySeconds, std::move(onChange)); });
 }
 
-void FSEventsWatcher::stop() {
+void FileEventWatcher::stop() {
     flush();
     queue_.sync([this] { releaseStream(); });
 }
 
-void FSEventsWatcher::flush() {
+void FileEventWatcher::flush() {
     // Held by a copy: a stop on another thread may release the stream meanwhile.
     const Source source = queue_.sync([this] { return stream_; });
     if (source) {
@@ -92,11 +93,11 @@ void FSEventsWatcher::flush() {
     queue_.sync([] {});
 }
 
-bool FSEventsWatcher::isRunning() {
+bool FileEventWatcher::isRunning() {
     return queue_.sync([this] { return stream_ != nullptr; });
 }
 
-bool FSEventsWatcher::isWatching(const std::vector<std::string>& roots) {
+bool FileEventWatcher::isWatching(const std::vector<std::string>& roots) {
     return queue_.sync([this, &roots] { return stream_ != nullptr && roots_ == roots; });
 }
 
@@ -104,9 +105,9 @@ bool FSEventsWatcher::isWatching(const std::vector<std::string>& roots) {
 // identifier and root signature move to the new start's only when no invalidation is
 // waiting to be written; otherwise they wait with it, so that a start after a crash still
 // sees the hole. A failure to make or start the stream leaves the decisions' writes.
-FSEventsWatcher::StartInfo FSEventsWatcher::startOnQueue(const std::vector<std::string>& roots,
-                                                         double latencySeconds,
-                                                         ChangeHandler onChange) {
+FileEventWatcher::StartInfo FileEventWatcher::startOnQueue(const std::vector<std::string>& roots,
+                                                           double latencySeconds,
+                                                           ChangeHandler onChange) {
     releaseStream();
     if (!roots.empty()) {
         write({}); // what waits for the old roots, before the new ones replace them
@@ -169,7 +170,7 @@ FSEventsWatcher::StartInfo FSEventsWatcher::startOnQueue(const std::vector<std::
     return result;
 }
 
-void FSEventsWatcher::recordStartGap(const std::string& reason, Date lastSeen, Date now) {
+void FileEventWatcher::recordStartGap(const std::string& reason, Date lastSeen, Date now) {
     try {
         index_->recordWatchGap(lastSeen, now, reason);
     } catch (...) {
@@ -187,7 +188,7 @@ void FSEventsWatcher::recordStartGap(const std::string& reason, Date lastSeen, D
 
 // Contract: on the queue; never throws. Batches after a stop or a restart still reach here
 // (they were queued before the stream stopped) and are written like any other.
-void FSEventsWatcher::handle(const std::vector<platform::FileEvent>& events) {
+void FileEventWatcher::handle(const std::vector<platform::FileEvent>& events) {
     try {
         std::vector<std::string> paths;
         std::vector<std::uint32_t> flags;
@@ -212,7 +213,7 @@ void FSEventsWatcher::handle(const std::vector<platform::FileEvent>& events) {
     }
 }
 
-void FSEventsWatcher::write(const std::vector<FSInvalidation>& fresh) {
+void FileEventWatcher::write(const std::vector<FSInvalidation>& fresh) {
     std::vector<FSInvalidation> all;
     std::unordered_set<FSInvalidation> seen;
     for (const auto& value : unwritten_) {
@@ -247,7 +248,7 @@ void FSEventsWatcher::write(const std::vector<FSInvalidation>& fresh) {
 // one time. A fullRescan whose gap was written but whose marks were not comes back as the
 // roots' subtree marks, so that a retry does not record the gap twice.
 std::vector<FSInvalidation>
-FSEventsWatcher::apply(const std::vector<FSInvalidation>& invalidations) {
+FileEventWatcher::apply(const std::vector<FSInvalidation>& invalidations) {
     std::vector<FSInvalidation> unwritten;
     if (invalidations.empty()) {
         return unwritten;
@@ -294,7 +295,7 @@ FSEventsWatcher::apply(const std::vector<FSInvalidation>& invalidations) {
 // Contract: saves the time and, unless it is 0 or "since now", the id, in one transaction.
 // Skipped while invalidations wait to be written: the stored position then stays before
 // the hole. `lastPersist_` moves on only when a save was attempted.
-void FSEventsWatcher::persist(std::uint64_t eventID) {
+void FileEventWatcher::persist(std::uint64_t eventID) {
     if (!unwritten_.empty()) {
         return;
     }
@@ -312,8 +313,8 @@ void FSEventsWatcher::persist(std::uint64_t eventID) {
     lastPersist_ = now;
 }
 
-void FSEventsWatcher::writeSignature(const std::optional<std::string>& uuid,
-                                     const std::string& signature) {
+void FileEventWatcher::writeSignature(const std::optional<std::string>& uuid,
+                                      const std::string& signature) {
     const std::vector<StorageIndex::MetaEntry> entries{{std::string(volumeUUIDKey), uuid},
                                                        {std::string(rootsKey), signature}};
     try {
@@ -323,7 +324,7 @@ void FSEventsWatcher::writeSignature(const std::optional<std::string>& uuid,
     }
 }
 
-void FSEventsWatcher::releaseStream() noexcept {
+void FileEventWatcher::releaseStream() noexcept {
     if (!stream_) {
         return;
     }
@@ -337,7 +338,7 @@ void FSEventsWatcher::releaseStream() noexcept {
     stream_.reset();
 }
 
-platform::FileEventSource::Deliver FSEventsWatcher::deliverToQueue() {
+platform::FileEventSource::Deliver FileEventWatcher::deliverToQueue() {
     return [this](std::vector<platform::FileEvent> batch) {
         queue_.async([this, batch = std::move(batch)] { handle(batch); });
     };

@@ -1,18 +1,18 @@
-#include "OrvaneMetrics/Health/LaunchDomain.hpp"
+#include "OrvaneMetrics/Health/StartupScope.hpp"
 
 namespace orvane {
 
-std::string directory(LaunchDomain domain, std::string_view home) {
+std::string directory(StartupScope domain, std::string_view home) {
     switch (domain) {
-    case LaunchDomain::userAgent:
+    case StartupScope::userAgent:
         return std::string(home) + "/Library/LaunchAgents";
-    case LaunchDomain::globalAgent:
+    case StartupScope::globalAgent:
         return "/Library/LaunchAgents";
-    case LaunchDomain::globalDaemon:
+    case StartupScope::globalDaemon:
         return "/Library/LaunchDaemons";
-    case LaunchDomain::systemAgent:
+    case StartupScope::systemAgent:
         return "/System/Library/LaunchAgents";
-    case LaunchDomain::systemDaemon:
+    case StartupScope::systemDaemon:
         return "/System/Library/LaunchDaemons";
     }
     return {};

@@ -1,8 +1,8 @@
 // Runs here on inotify (platform::InotifyEventSource); there is no FSEvents on this system.
 #pragma once
 
-#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneCore/Concurrency/SerialQueue.hpp"
+#include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Watcher/FSInvalidation.hpp"
 #include "Platform/FileEventSource.hpp"
@@ -25,7 +25,7 @@ namespace orvane {
 // time in delivery order. No database failure escapes, but none is trusted past either:
 // invalidations that could not be written are kept and written again with the next batch,
 // and until they are, neither the event position nor a new root signature is saved.
-class FSEventsWatcher {
+class FileEventWatcher {
 public:
     struct StartInfo {
         // The stream replays events since the stored position.
@@ -45,14 +45,14 @@ public:
     using SourceFactory = std::function<std::unique_ptr<platform::FileEventSource>()>;
 
     // Watches through the system's event source (inotify) and the system clock.
-    explicit FSEventsWatcher(std::shared_ptr<StorageIndex> index);
-    FSEventsWatcher(std::shared_ptr<StorageIndex> index, SourceFactory makeSource, Clock clock);
+    explicit FileEventWatcher(std::shared_ptr<StorageIndex> index);
+    FileEventWatcher(std::shared_ptr<StorageIndex> index, SourceFactory makeSource, Clock clock);
     // Saves the position and stops the stream (pending events are not flushed), then runs
     // every batch already queued, so nothing calls into the watcher once it is gone.
-    ~FSEventsWatcher();
+    ~FileEventWatcher();
 
-    FSEventsWatcher(const FSEventsWatcher&) = delete;
-    FSEventsWatcher& operator=(const FSEventsWatcher&) = delete;
+    FileEventWatcher(const FileEventWatcher&) = delete;
+    FileEventWatcher& operator=(const FileEventWatcher&) = delete;
 
     // (Re)starts watching `roots` with the given latency in seconds; the previous stream's
     // position is saved first and its handler dropped. Waits for the queue.

@@ -3,7 +3,7 @@
 #include "OrvaneCore/Error.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,7 @@ namespace orvane {
 // once). A session start-up entry is switched through the user's own copy in the user's
 // autostart folder (platform::AutostartSwitch), read back to confirm; no system file is
 // written and no command runs.
-class LaunchItemController {
+class StartupItemController {
 public:
     // Why a switch did not happen. what() is the sentence for the user.
     class Failure : public Error {
@@ -41,23 +41,23 @@ public:
 
     // Without a runner, systemctl runs with a time-out of 10 seconds. The user's autostart
     // folder lies in `home` (the user's home folder when empty) below `root`.
-    LaunchItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
-                         Runner runner = nullptr, Clock clock = systemClock(),
-                         std::string home = {}, std::filesystem::path root = "/");
+    StartupItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
+                          Runner runner = nullptr, Clock clock = systemClock(),
+                          std::string home = {}, std::filesystem::path root = "/");
 
     // "launch-item:enable:<label>" or "launch-item:disable:<label>".
-    static std::string scope(const LaunchItem& item, bool enable);
+    static std::string scope(const StartupItem& item, bool enable);
 
     // Contract: refuses a stale or mismatched confirmation and any item the user may not
     // switch (each with a "refused" entry), and an unusual label (no entry, no change).
     // Otherwise writes "started" (its failure is thrown before anything changes), switches
     // the item and writes "succeeded"; a failed switch writes "failed" and throws
     // commandFailed, saying what was left as it was.
-    void setEnabled(bool enable, const LaunchItem& item, const UserAuthorization& authorization);
+    void setEnabled(bool enable, const StartupItem& item, const UserAuthorization& authorization);
 
 private:
     // The session entry's switch; the failure's sentence when it did not happen.
-    std::optional<std::string> switchSessionEntry(bool enable, const LaunchItem& item) const;
+    std::optional<std::string> switchSessionEntry(bool enable, const StartupItem& item) const;
 
     std::shared_ptr<AuditLog> audit_;
     std::uint32_t uid_;

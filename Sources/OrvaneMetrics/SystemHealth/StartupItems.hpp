@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneMetrics/Health/LaunchDomain.hpp"
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
+#include "OrvaneMetrics/Health/StartupScope.hpp"
 #include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 
@@ -27,11 +27,11 @@ namespace orvane {
 //   globalDaemon  /etc/systemd/system
 //   systemAgent   /usr/lib/systemd/user
 //   systemDaemon  /usr/lib/systemd/system
-class LaunchItems {
+class StartupItems {
 public:
-    LaunchItems() = delete;
+    StartupItems() = delete;
 
-    static std::vector<std::filesystem::path> folders(LaunchDomain domain, const std::string& home,
+    static std::vector<std::filesystem::path> folders(StartupScope domain, const std::string& home,
                                                       const std::filesystem::path& root = "/");
 
     // Domains in the order given, within a domain by folder and file name. A desktop entry
@@ -42,8 +42,8 @@ public:
     // of CodeSignature::inspect for its bundle or itself.
     using SignatureCheck = std::function<std::vector<CodeSignature::Result>(
         const std::filesystem::path& root, const std::vector<std::string>& programs)>;
-    static std::vector<LaunchItem>
-    inventory(const std::vector<LaunchDomain>& domains, const std::string& home,
+    static std::vector<StartupItem>
+    inventory(const std::vector<StartupScope>& domains, const std::string& home,
               bool checkSignatures, std::uint32_t uid, const std::filesystem::path& root = "/",
               const PowerHistory::ToolRunner& run = PowerHistory::defaultToolRunner(),
               const SignatureCheck& signatures = {});
@@ -51,8 +51,8 @@ public:
     // One unit file or desktop entry. Absent for another kind of file and for a desktop entry
     // the session could not load; a unit's odd lines are skipped as the service manager
     // skips them.
-    static std::optional<LaunchItem> parse(std::string_view text, const std::string& path,
-                                           LaunchDomain domain);
+    static std::optional<StartupItem> parse(std::string_view text, const std::string& path,
+                                            StartupScope domain);
     // "unit state preset" lines of "systemctl list-unit-files": true for disabled or
     // masked units, false for enabled ones; other states are left out.
     static std::map<std::string, bool> parseDisabled(std::string_view output);

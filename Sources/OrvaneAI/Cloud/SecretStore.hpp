@@ -17,15 +17,15 @@ namespace orvane {
 //
 // Without a Secret Service (a server with no desktop session) it fails closed: `set`
 // throws, nothing is found, nothing is removed. A key is never written anywhere else.
-class KeychainStore {
+class SecretStore {
 public:
     // A store failure with its status; the Secret Service's error code here, or
     // `unavailableStatus` when none answers.
-    class KeychainError : public std::runtime_error {
+    class SecretStoreError : public std::runtime_error {
     public:
-        explicit KeychainError(std::int32_t status);
+        explicit SecretStoreError(std::int32_t status);
         std::int32_t status() const { return status_; }
-        friend bool operator==(const KeychainError& lhs, const KeychainError& rhs) {
+        friend bool operator==(const SecretStoreError& lhs, const SecretStoreError& rhs) {
             return lhs.status_ == rhs.status_;
         }
 
@@ -38,15 +38,15 @@ public:
     // The service of the cloud API keys.
     static constexpr const char* cloudService = "Kestrin.cloud";
 
-    explicit KeychainStore(std::string service);
+    explicit SecretStore(std::string service);
     // Service "in-memory" with an empty box of its own.
-    static KeychainStore inMemory();
+    static SecretStore inMemory();
 
     const std::string& service() const { return service_; }
 
-    // Replaces the account's value in one step. Throws KeychainError.
+    // Replaces the account's value in one step. Throws SecretStoreError.
     void set(const std::string& value, const std::string& account) const;
-    // None when there is none (or no Secret Service answers). Throws KeychainError.
+    // None when there is none (or no Secret Service answers). Throws SecretStoreError.
     std::optional<std::string> get(const std::string& account) const;
     // True when the item is gone afterwards. Never throws.
     bool remove(const std::string& account) const noexcept;

@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "OrvaneMetrics/ProcessSampler/ProcessSampler.hpp"
@@ -64,7 +64,7 @@ bool isAutostartFolder(const fs::path& folder) {
 // The desktop entries of the user's own autostart folder, by file name.
 std::set<std::string> userAutostartNames(const std::string& home, const fs::path& root) {
     std::set<std::string> names;
-    for (const auto& folder : LaunchItems::folders(LaunchDomain::userAgent, home, root)) {
+    for (const auto& folder : StartupItems::folders(StartupScope::userAgent, home, root)) {
         if (!isAutostartFolder(folder)) {
             continue;
         }
@@ -83,8 +83,8 @@ std::set<std::string> userAutostartNames(const std::string& home, const fs::path
 
 } // namespace
 
-std::vector<fs::path> LaunchItems::folders(LaunchDomain domain, const std::string& home,
-                                           const fs::path& root) {
+std::vector<fs::path> StartupItems::folders(StartupScope domain, const std::string& home,
+                                            const fs::path& root) {
     std::vector<fs::path> result;
     for (const auto& place :
          platform::PlaceMap::forHome(home).linuxPlaces(directory(domain, home))) {
@@ -93,7 +93,7 @@ std::vector<fs::path> LaunchItems::folders(LaunchDomain domain, const std::strin
     return result;
 }
 
-std::map<std::string, bool> LaunchItems::parseDisabled(std::string_view output) {
+std::map<std::string, bool> StartupItems::parseDisabled(std::string_view output) {
     std::map<std::string, bool> states;
     std::stringstream lines{std::string(output)};
     std::string line;
@@ -113,10 +113,10 @@ std::map<std::string, bool> LaunchItems::parseDisabled(std::string_view output) 
     return states;
 }
 
-std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::string& path,
-                                             LaunchDomain domain) {
+std::optional<StartupItem> StartupItems::parse(std::string_view text, const std::string& path,
+                                               StartupScope domain) {
     const std::string name = fs::path(path).filename().string();
-    LaunchItem item;
+    StartupItem item;
     item.plistPath = path;
     item.domain = domain;
     item.signingStatus = "not checked";
@@ -166,11 +166,11 @@ std::optional<LaunchItem> LaunchItems::parse(std::string_view text, const std::s
     return item;
 }
 
-std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& domains,
-                                               const std::string& home, bool checkSignatures,
-                                               std::uint32_t uid, const fs::path& root,
-                                               const PowerHistory::ToolRunner& run,
-                                               const SignatureCheck& signatures) {
+std::vector<StartupItem> StartupItems::inventory(const std::vector<StartupScope>& domains,
+                                                 const std::string& home, bool checkSignatures,
+                                                 std::uint32_t uid, const fs::path& root,
+                                                 const PowerHistory::ToolRunner& run,
+                                                 const SignatureCheck& signatures) {
     (void)uid; // the user's own manager is the one "--user" reaches
     auto states = [&](std::vector<std::string> arguments) {
         auto result = run(systemctl, arguments, 5);
@@ -182,10 +182,10 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
 
     const std::string searchPath = platform::commandSearchPath();
     const std::set<std::string> overridden = userAutostartNames(home, root);
-    std::vector<LaunchItem> items;
+    std::vector<StartupItem> items;
     // The items whose program is checked, by their place in `items`, with the program.
     std::vector<std::pair<std::size_t, std::string>> checked;
-    for (LaunchDomain domain : domains) {
+    for (StartupScope domain : domains) {
         for (const auto& folder : folders(domain, home, root)) {
             std::vector<std::string> names;
             std::error_code error;
@@ -194,7 +194,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
             }
             std::sort(names.begin(), names.end());
             const bool systemAutostart =
-                domain != LaunchDomain::userAgent && isAutostartFolder(folder);
+                domain != StartupScope::userAgent && isAutostartFolder(folder);
             for (const auto& name : names) {
                 // The session starts the user's entry of a name instead of the system's, so
                 // the system's is no item of its own (the user's may switch it off).
@@ -211,7 +211,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
                     continue;
                 }
                 const bool daemon =
-                    domain == LaunchDomain::globalDaemon || domain == LaunchDomain::systemDaemon;
+                    domain == StartupScope::globalDaemon || domain == StartupScope::systemDaemon;
                 if (!name.ends_with(".desktop")) {
                     const auto& map = daemon ? systemStates : userStates;
                     auto found = map.find(item->label);
@@ -253,7 +253,7 @@ std::vector<LaunchItem> LaunchItems::inventory(const std::vector<LaunchDomain>& 
     for (std::size_t at = 0; at < checked.size(); ++at) {
         auto signature =
             at < answers.size() ? answers[at] : CodeSignature::inspect(checked[at].second);
-        LaunchItem& item = items[checked[at].first];
+        StartupItem& item = items[checked[at].first];
         item.teamID = std::move(signature.teamID);
         item.signingStatus = std::move(signature.status);
     }

@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 
 #include "Platform/SystemFiles.hpp"
 #include "Platform/Trim.hpp"
@@ -230,9 +230,9 @@ const std::map<std::string, StringReader, std::less<>>& stringReaders() {
 
 } // namespace
 
-Sysctl::Sysctl(std::filesystem::path root) : root_(std::move(root)) {}
+KernelParameters::KernelParameters(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::optional<std::int64_t> Sysctl::integer(std::string_view name) const {
+std::optional<std::int64_t> KernelParameters::integer(std::string_view name) const {
     const auto& readers = integerReaders();
     auto found = readers.find(name);
     if (found == readers.end()) {
@@ -245,7 +245,7 @@ std::optional<std::int64_t> Sysctl::integer(std::string_view name) const {
     }
 }
 
-std::optional<std::string> Sysctl::string(std::string_view name) const {
+std::optional<std::string> KernelParameters::string(std::string_view name) const {
     const auto& readers = stringReaders();
     auto found = readers.find(name);
     if (found == readers.end()) {
@@ -258,7 +258,8 @@ std::optional<std::string> Sysctl::string(std::string_view name) const {
     }
 }
 
-std::optional<Sysctl::TimeValue> Sysctl::value(std::string_view name, TimeValue) const {
+std::optional<KernelParameters::TimeValue> KernelParameters::value(std::string_view name,
+                                                                   TimeValue) const {
     if (name != "kern.boottime") {
         return std::nullopt;
     }
@@ -282,7 +283,8 @@ std::optional<Sysctl::TimeValue> Sysctl::value(std::string_view name, TimeValue)
     return std::nullopt;
 }
 
-std::optional<Sysctl::SwapUsage> Sysctl::value(std::string_view name, SwapUsage) const {
+std::optional<KernelParameters::SwapUsage> KernelParameters::value(std::string_view name,
+                                                                   SwapUsage) const {
     if (name != "vm.swapusage") {
         return std::nullopt;
     }

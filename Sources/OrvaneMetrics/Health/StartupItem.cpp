@@ -1,10 +1,10 @@
-#include "OrvaneMetrics/Health/LaunchItem.hpp"
+#include "OrvaneMetrics/Health/StartupItem.hpp"
 
 #include "OrvaneMetrics/Internal/RecordJSON.hpp"
 
 namespace orvane {
 
-JSONValue toJSON(const LaunchItem& item, DateForm) {
+JSONValue toJSON(const StartupItem& item, DateForm) {
     JSONValue::Object members{
         {"label", item.label},
         {"plistPath", item.plistPath},
@@ -24,11 +24,11 @@ JSONValue toJSON(const LaunchItem& item, DateForm) {
     return JSONValue(std::move(members));
 }
 
-LaunchItem fromJSON(const JSONValue& value, std::type_identity<LaunchItem>) {
-    return LaunchItem{
+StartupItem fromJSON(const JSONValue& value, std::type_identity<StartupItem>) {
+    return StartupItem{
         value.requiredMember<std::string>("label"),
         value.requiredMember<std::string>("plistPath"),
-        value.requiredMember<LaunchDomain>("domain"),
+        value.requiredMember<StartupScope>("domain"),
         value.optionalMember<std::string>("program"),
         value.requiredMember<std::vector<std::string>>("arguments"),
         value.requiredMember<bool>("runAtLoad"),

@@ -1,4 +1,4 @@
-#include "OrvaneStorage/Watcher/FSEventsWatcher.hpp"
+#include "OrvaneStorage/Watcher/FileEventWatcher.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace orvane {
 namespace {
 
 // The watcher over the system's own event source and a real index, on a real tree.
-class FSEventsWatcherOnInotify : public ::testing::Test {
+class FileEventWatcherOnInotify : public ::testing::Test {
 protected:
     void SetUp() override {
         data.makeFolder("data");
@@ -28,12 +28,12 @@ protected:
     testing::TemporaryFolder tree;
     std::shared_ptr<StorageIndex> index =
         std::make_shared<StorageIndex>(AppPaths(data.path() / "data"));
-    std::unique_ptr<FSEventsWatcher> watcher = std::make_unique<FSEventsWatcher>(index);
+    std::unique_ptr<FileEventWatcher> watcher = std::make_unique<FileEventWatcher>(index);
 };
 
-TEST_F(FSEventsWatcherOnInotify, ChangesBecomeDirtyMarks) {
+TEST_F(FileEventWatcherOnInotify, ChangesBecomeDirtyMarks) {
     EXPECT_EQ(watcher->start({root()}, 0.05),
-              (FSEventsWatcher::StartInfo{false, false, "Watching from now"}));
+              (FileEventWatcher::StartInfo{false, false, "Watching from now"}));
     EXPECT_TRUE(watcher->isRunning());
 
     touch(root() + "/a/file");
@@ -66,7 +66,7 @@ TEST_F(FSEventsWatcherOnInotify, ChangesBecomeDirtyMarks) {
               afterRemoval.end());
 }
 
-TEST_F(FSEventsWatcherOnInotify, TellsTheHandlerWithoutBeingFlushed) {
+TEST_F(FileEventWatcherOnInotify, TellsTheHandlerWithoutBeingFlushed) {
     std::mutex lock;
     std::condition_variable told;
     bool sawFolder = false;
@@ -83,21 +83,21 @@ TEST_F(FSEventsWatcherOnInotify, TellsTheHandlerWithoutBeingFlushed) {
     EXPECT_TRUE(told.wait_for(guard, std::chrono::seconds(30), [&] { return sawFolder; }));
 }
 
-TEST_F(FSEventsWatcherOnInotify, ARestartAfterASavedPositionRecordsAGap) {
+TEST_F(FileEventWatcherOnInotify, ARestartAfterASavedPositionRecordsAGap) {
     watcher->start({root()}, 0.05);
     watcher->stop();
     ASSERT_TRUE(index->meta("fsevents.last_seen"));
 
     // inotify keeps no history: a new run cannot replay the old one.
     const auto info = watcher->start({root()}, 0.05);
-    EXPECT_EQ(info, (FSEventsWatcher::StartInfo{false, true,
-                                                "The volume's event history was reset; folders "
-                                                "are marked for a full rescan"}));
+    EXPECT_EQ(info, (FileEventWatcher::StartInfo{false, true,
+                                                 "The volume's event history was reset; folders "
+                                                 "are marked for a full rescan"}));
     EXPECT_EQ(index->watchGaps(10).size(), 1u);
     EXPECT_EQ(index->dirtyPaths(), (std::vector<DirtyMark>{{root(), true}}));
 }
 
-TEST_F(FSEventsWatcherOnInotify, DestroyingRightAfterChangesIsSafe) {
+TEST_F(FileEventWatcherOnInotify, DestroyingRightAfterChangesIsSafe) {
     watcher->start({root()}, 0);
     for (int i = 0; i < 200; ++i) {
         std::filesystem::create_directory(root() + "/a/d" + std::to_string(i));

@@ -1,4 +1,4 @@
-#include "OrvaneCharge/AppleScriptPrivilegedRunner.hpp"
+#include "OrvaneCharge/PrivilegedShellRunner.hpp"
 
 #include "OrvaneCharge/ChargeControlError.hpp"
 #include "OrvaneCore/Text/UTF8.hpp"
@@ -9,9 +9,9 @@
 
 namespace orvane {
 
-void AppleScriptPrivilegedRunner::runAsAdministrator(const std::string& script,
-                                                     const std::vector<std::string>& arguments,
-                                                     const std::string& /*prompt*/) {
+void PrivilegedShellRunner::runAsAdministrator(const std::string& script,
+                                               const std::vector<std::string>& arguments,
+                                               const std::string& /*prompt*/) {
     platform::LaunchOptions options;
     options.standardInput = platform::Redirection::inherit();
     options.standardOutput = platform::Redirection::nullDevice();

@@ -1,7 +1,7 @@
-#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
 
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 #include "Platform/AutostartSwitch.hpp"
 #include "Platform/HomeFolder.hpp"
 
@@ -22,7 +22,7 @@ bool isPlainLabel(const std::string& label) {
            });
 }
 
-LaunchItemController::Runner defaultRunner() {
+StartupItemController::Runner defaultRunner() {
     return [](const std::vector<std::string>& arguments) -> std::optional<std::int32_t> {
         auto result = Tool::run(systemctlPath, arguments, 10);
         if (!result) {
@@ -35,10 +35,10 @@ LaunchItemController::Runner defaultRunner() {
 namespace fs = std::filesystem;
 
 // The session's autostart folders of a domain.
-std::vector<fs::path> autostartFolders(LaunchDomain domain, const std::string& home,
+std::vector<fs::path> autostartFolders(StartupScope domain, const std::string& home,
                                        const fs::path& root) {
     std::vector<fs::path> result;
-    for (auto& folder : LaunchItems::folders(domain, home, root)) {
+    for (auto& folder : StartupItems::folders(domain, home, root)) {
         if (folder.filename() == "autostart") {
             result.push_back(std::move(folder));
         }
@@ -48,32 +48,32 @@ std::vector<fs::path> autostartFolders(LaunchDomain domain, const std::string& h
 
 } // namespace
 
-LaunchItemController::LaunchItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
-                                           Runner runner, Clock clock, std::string home,
-                                           fs::path root)
+StartupItemController::StartupItemController(std::shared_ptr<AuditLog> audit, std::uint32_t uid,
+                                             Runner runner, Clock clock, std::string home,
+                                             fs::path root)
     : audit_(std::move(audit)), uid_(uid), run_(runner ? std::move(runner) : defaultRunner()),
       clock_(std::move(clock)), home_(home.empty() ? platform::homeFolder() : std::move(home)),
       root_(std::move(root)) {}
 
-std::optional<std::string> LaunchItemController::switchSessionEntry(bool enable,
-                                                                    const LaunchItem& item) const {
+std::optional<std::string>
+StartupItemController::switchSessionEntry(bool enable, const StartupItem& item) const {
     const std::string name = fs::path(item.plistPath).filename().string();
     std::optional<std::string> userCopy;
     std::optional<std::string> systemEntry;
-    if (item.domain == LaunchDomain::userAgent) {
+    if (item.domain == StartupScope::userAgent) {
         userCopy = item.plistPath;
     } else {
         systemEntry = item.plistPath;
     }
     if (!userCopy) {
-        const auto folders = autostartFolders(LaunchDomain::userAgent, home_, root_);
+        const auto folders = autostartFolders(StartupScope::userAgent, home_, root_);
         if (folders.empty()) {
             return "this user has no autostart folder";
         }
         userCopy = (folders.front() / name).string();
     }
     if (!systemEntry) {
-        for (const auto& folder : autostartFolders(LaunchDomain::globalAgent, home_, root_)) {
+        for (const auto& folder : autostartFolders(StartupScope::globalAgent, home_, root_)) {
             std::error_code error;
             if (fs::is_regular_file(folder / name, error)) {
                 systemEntry = (folder / name).string();
@@ -89,12 +89,12 @@ std::optional<std::string> LaunchItemController::switchSessionEntry(bool enable,
     return std::nullopt;
 }
 
-std::string LaunchItemController::scope(const LaunchItem& item, bool enable) {
+std::string StartupItemController::scope(const StartupItem& item, bool enable) {
     return std::string("launch-item:") + (enable ? "enable" : "disable") + ":" + item.label;
 }
 
-void LaunchItemController::setEnabled(bool enable, const LaunchItem& item,
-                                      const UserAuthorization& authorization) {
+void StartupItemController::setEnabled(bool enable, const StartupItem& item,
+                                       const UserAuthorization& authorization) {
     const std::string action = enable ? "launch-item-enable" : "launch-item-disable";
     const std::string verb = enable ? "enable" : "disable";
     auto refuse = [&](const std::string& detail) {

@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/Sysctl/Sysctl.hpp"
+#include "OrvaneMetrics/System/KernelParameters.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 #include <fstream>
@@ -35,10 +35,10 @@ void writeHybridMachine(const testing::TemporaryFolder& root) {
     }
 }
 
-TEST(Sysctl, NamesAreReadFromTheFixtureTree) {
+TEST(KernelParameters, NamesAreReadFromTheFixtureTree) {
     testing::TemporaryFolder root;
     writeHybridMachine(root);
-    Sysctl sysctl(root.path());
+    KernelParameters sysctl(root.path());
 
     const std::pair<const char*, std::optional<std::int64_t>> integers[] = {
         {"hw.logicalcpu", 6},
@@ -62,30 +62,30 @@ TEST(Sysctl, NamesAreReadFromTheFixtureTree) {
     EXPECT_EQ(sysctl.string("kern.osversion"), "6.1.0-test-amd64");
     EXPECT_EQ(sysctl.string("hw.logicalcpu"), std::nullopt);
 
-    EXPECT_EQ(sysctl.value("kern.boottime", Sysctl::TimeValue{}),
-              (Sysctl::TimeValue{1700000000, 0}));
-    EXPECT_EQ(sysctl.value("kern.sleeptime", Sysctl::TimeValue{}), std::nullopt);
-    auto swap = sysctl.value("vm.swapusage", Sysctl::SwapUsage{});
+    EXPECT_EQ(sysctl.value("kern.boottime", KernelParameters::TimeValue{}),
+              (KernelParameters::TimeValue{1700000000, 0}));
+    EXPECT_EQ(sysctl.value("kern.sleeptime", KernelParameters::TimeValue{}), std::nullopt);
+    auto swap = sysctl.value("vm.swapusage", KernelParameters::SwapUsage{});
     ASSERT_TRUE(swap);
     EXPECT_EQ(swap->total, 2048u * 1024);
     EXPECT_EQ(swap->available, 1024u * 1024);
     EXPECT_EQ(swap->used, 1024u * 1024);
 }
 
-TEST(Sysctl, MissingOrMalformedSourcesAreAbsent) {
+TEST(KernelParameters, MissingOrMalformedSourcesAreAbsent) {
     testing::TemporaryFolder root;
-    Sysctl empty(root.path());
+    KernelParameters empty(root.path());
     EXPECT_EQ(empty.integer("hw.logicalcpu"), std::nullopt);
     EXPECT_EQ(empty.string("hw.model"), std::nullopt);
-    EXPECT_EQ(empty.value("kern.boottime", Sysctl::TimeValue{}), std::nullopt);
-    EXPECT_EQ(empty.value("vm.swapusage", Sysctl::SwapUsage{}), std::nullopt);
+    EXPECT_EQ(empty.value("kern.boottime", KernelParameters::TimeValue{}), std::nullopt);
+    EXPECT_EQ(empty.value("vm.swapusage", KernelParameters::SwapUsage{}), std::nullopt);
 
     write(root, "proc/stat", "btime 99999999999999999999999\n");
     write(root, "proc/meminfo", "SwapTotal: 18446744073709551615 kB\nSwapFree: 0 kB\n");
     write(root, "sys/devices/system/cpu/online", "3-1\n");
     write(root, "sys/class/dmi/id/product_name", "\n");
-    EXPECT_EQ(empty.value("kern.boottime", Sysctl::TimeValue{}), std::nullopt);
-    EXPECT_EQ(empty.value("vm.swapusage", Sysctl::SwapUsage{}), std::nullopt);
+    EXPECT_EQ(empty.value("kern.boottime", KernelParameters::TimeValue{}), std::nullopt);
+    EXPECT_EQ(empty.value("vm.swapusage", KernelParameters::SwapUsage{}), std::nullopt);
     EXPECT_EQ(empty.integer("hw.logicalcpu"), std::nullopt);
     EXPECT_EQ(empty.string("hw.model"), std::nullopt);
 
@@ -96,26 +96,26 @@ TEST(Sysctl, MissingOrMalformedSourcesAreAbsent) {
     EXPECT_EQ(empty.integer("hw.perflevel1.logicalcpu"), std::nullopt);
 }
 
-TEST(Sysctl, ATrailingNulIsTrimmedLikeABlank) {
+TEST(KernelParameters, ATrailingNulIsTrimmedLikeABlank) {
     testing::TemporaryFolder root;
     write(root, "sys/devices/system/cpu/online", std::string("0-2\n\0", 5));
     write(root, "proc/stat", std::string("btime 1700000000\0\n", 18));
-    Sysctl sysctl(root.path());
+    KernelParameters sysctl(root.path());
     EXPECT_EQ(sysctl.integer("hw.logicalcpu"), 3);
-    EXPECT_EQ(sysctl.value("kern.boottime", Sysctl::TimeValue{}),
-              (Sysctl::TimeValue{1700000000, 0}));
+    EXPECT_EQ(sysctl.value("kern.boottime", KernelParameters::TimeValue{}),
+              (KernelParameters::TimeValue{1700000000, 0}));
 }
 
-TEST(Sysctl, TheRealMachineAnswers) {
-    Sysctl sysctl;
+TEST(KernelParameters, TheRealMachineAnswers) {
+    KernelParameters sysctl;
     EXPECT_EQ(sysctl.integer("hw.logicalcpu"), ::sysconf(_SC_NPROCESSORS_ONLN));
-    auto boot = sysctl.value("kern.boottime", Sysctl::TimeValue{});
+    auto boot = sysctl.value("kern.boottime", KernelParameters::TimeValue{});
     ASSERT_TRUE(boot);
     EXPECT_GT(boot->seconds, 1'000'000'000);
     utsname names{};
     ASSERT_EQ(::uname(&names), 0);
     EXPECT_EQ(sysctl.string("kern.osversion"), std::string(names.release));
-    EXPECT_TRUE(sysctl.value("vm.swapusage", Sysctl::SwapUsage{}));
+    EXPECT_TRUE(sysctl.value("vm.swapusage", KernelParameters::SwapUsage{}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 
 #include "Platform/SecretServiceStore.hpp"
 
@@ -15,7 +15,7 @@ void wipe(std::string& secret) {
 
 } // namespace
 
-struct KeychainStore::MemoryBox {
+struct SecretStore::MemoryBox {
     std::mutex lock;
     std::map<std::string, std::string> items;
 
@@ -26,18 +26,18 @@ struct KeychainStore::MemoryBox {
     }
 };
 
-KeychainStore::KeychainError::KeychainError(std::int32_t status)
+SecretStore::SecretStoreError::SecretStoreError(std::int32_t status)
     : std::runtime_error("Keyring status " + std::to_string(status)), status_(status) {}
 
-KeychainStore::KeychainStore(std::string service) : service_(std::move(service)) {}
+SecretStore::SecretStore(std::string service) : service_(std::move(service)) {}
 
-KeychainStore KeychainStore::inMemory() {
-    KeychainStore store("in-memory");
+SecretStore SecretStore::inMemory() {
+    SecretStore store("in-memory");
     store.memory_ = std::make_shared<MemoryBox>();
     return store;
 }
 
-void KeychainStore::set(const std::string& value, const std::string& account) const {
+void SecretStore::set(const std::string& value, const std::string& account) const {
     if (memory_) {
         const std::lock_guard guard(memory_->lock);
         auto& stored = memory_->items[account];
@@ -48,11 +48,11 @@ void KeychainStore::set(const std::string& value, const std::string& account) co
     try {
         platform::SecretServiceStore::store(service_, account, value);
     } catch (const platform::SecretServiceError& error) {
-        throw KeychainError(error.unavailable() ? unavailableStatus : error.code());
+        throw SecretStoreError(error.unavailable() ? unavailableStatus : error.code());
     }
 }
 
-std::optional<std::string> KeychainStore::get(const std::string& account) const {
+std::optional<std::string> SecretStore::get(const std::string& account) const {
     if (memory_) {
         const std::lock_guard guard(memory_->lock);
         const auto found = memory_->items.find(account);
@@ -67,11 +67,11 @@ std::optional<std::string> KeychainStore::get(const std::string& account) const 
         if (error.unavailable()) {
             return std::nullopt;
         }
-        throw KeychainError(error.code());
+        throw SecretStoreError(error.code());
     }
 }
 
-bool KeychainStore::remove(const std::string& account) const noexcept {
+bool SecretStore::remove(const std::string& account) const noexcept {
     if (memory_) {
         const std::lock_guard guard(memory_->lock);
         const auto found = memory_->items.find(account);
@@ -84,7 +84,7 @@ bool KeychainStore::remove(const std::string& account) const noexcept {
     return platform::SecretServiceStore::remove(service_, account);
 }
 
-std::int64_t KeychainStore::deleteAll() const noexcept {
+std::int64_t SecretStore::deleteAll() const noexcept {
     if (memory_) {
         // Emptied too, so that removing every key leaves none behind in memory either.
         const std::lock_guard guard(memory_->lock);

@@ -1,4 +1,4 @@
-#include "OrvaneAI/Cloud/KeychainStore.hpp"
+#include "OrvaneAI/Cloud/SecretStore.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/TestBusConfiguration.hpp"
@@ -17,21 +17,21 @@
 namespace orvane {
 namespace {
 
-TEST(KeychainStoreTests, InMemoryStoreKeepsOneValuePerAccount) {
-    const auto store = KeychainStore::inMemory();
+TEST(SecretStoreTests, InMemoryStoreKeepsOneValuePerAccount) {
+    const auto store = SecretStore::inMemory();
     EXPECT_EQ(store.service(), "in-memory");
     EXPECT_EQ(store.get("never"), std::nullopt);
     EXPECT_TRUE(store.remove("never"));
     store.set("first", "a");
     store.set("second", "a");
     EXPECT_EQ(store.get("a"), "second");
-    const KeychainStore copy = store;
+    const SecretStore copy = store;
     EXPECT_EQ(copy.get("a"), "second");
-    EXPECT_EQ(KeychainStore::inMemory().get("a"), std::nullopt);
+    EXPECT_EQ(SecretStore::inMemory().get("a"), std::nullopt);
 }
 
-TEST(KeychainStoreTests, InMemoryDeleteAllEmptiesAndCounts) {
-    const auto store = KeychainStore::inMemory();
+TEST(SecretStoreTests, InMemoryDeleteAllEmptiesAndCounts) {
+    const auto store = SecretStore::inMemory();
     EXPECT_EQ(store.deleteAll(), 0);
     store.set("1", "a");
     store.set("2", "b");
@@ -66,17 +66,17 @@ int inChild(const std::function<int()>& body) {
         return code;                                                                               \
     }
 
-TEST(KeychainStoreTests, WithoutASecretServiceItFailsClosed) {
+TEST(SecretStoreTests, WithoutASecretServiceItFailsClosed) {
     const int status = inChild([] {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrin-test-bus", 1);
         ::unsetenv("DISPLAY");
-        const KeychainStore store("Kestrin.test");
+        const SecretStore store("Kestrin.test");
         try {
             store.set("secret", "account");
             std::cerr << "set succeeded without a Secret Service\n";
             return 1;
-        } catch (const KeychainStore::KeychainError& error) {
-            CHILD_CHECK(error.status() == KeychainStore::unavailableStatus, 2);
+        } catch (const SecretStore::SecretStoreError& error) {
+            CHILD_CHECK(error.status() == SecretStore::unavailableStatus, 2);
         }
         CHILD_CHECK(store.get("account") == std::nullopt, 3);
         CHILD_CHECK(store.deleteAll() == 0, 4);
@@ -88,7 +88,7 @@ TEST(KeychainStoreTests, WithoutASecretServiceItFailsClosed) {
 constexpr const char* dbusDaemon = "/usr/bin/dbus-daemon";
 constexpr const char* keyringDaemon = "/usr/bin/gnome-keyring-daemon";
 
-TEST(KeychainStoreTests, SecretServiceBackendUnderAPrivateSession) {
+TEST(SecretStoreTests, SecretServiceBackendUnderAPrivateSession) {
     if (::access(dbusDaemon, X_OK) != 0 || ::access(keyringDaemon, X_OK) != 0) {
         GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
     }
@@ -131,14 +131,14 @@ TEST(KeychainStoreTests, SecretServiceBackendUnderAPrivateSession) {
         for (const auto& entry : environment) {
             ::putenv(const_cast<char*>(entry.c_str()));
         }
-        const KeychainStore store("Kestrin.test");
+        const SecretStore store("Kestrin.test");
         // The keyring daemon claims its bus name once it has unlocked the login keyring.
         bool stored = false;
         for (int attempt = 0; attempt < 500 && !stored; ++attempt) {
             try {
                 store.set("first", "api.example.com");
                 stored = true;
-            } catch (const KeychainStore::KeychainError&) {
+            } catch (const SecretStore::SecretStoreError&) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
@@ -149,13 +149,13 @@ TEST(KeychainStoreTests, SecretServiceBackendUnderAPrivateSession) {
         store.set("second", "api.example.com");
         CHILD_CHECK(store.get("api.example.com") == "second", 11);
         CHILD_CHECK(store.get("never.example.com") == std::nullopt, 12);
-        CHILD_CHECK(KeychainStore("Kestrin.other").get("api.example.com") == std::nullopt, 13);
+        CHILD_CHECK(SecretStore("Kestrin.other").get("api.example.com") == std::nullopt, 13);
         store.set("third", "other.example.com");
-        KeychainStore("Kestrin.other").set("kept", "api.example.com");
+        SecretStore("Kestrin.other").set("kept", "api.example.com");
         CHILD_CHECK(store.remove("never.example.com"), 14);
         CHILD_CHECK(store.deleteAll() == 2, 15);
         CHILD_CHECK(store.get("api.example.com") == std::nullopt, 16);
-        CHILD_CHECK(KeychainStore("Kestrin.other").get("api.example.com") == "kept", 17);
+        CHILD_CHECK(SecretStore("Kestrin.other").get("api.example.com") == "kept", 17);
         CHILD_CHECK(store.deleteAll() == 0, 18);
         // Nothing of the key reached a file outside the keyring's own encrypted store.
         for (const auto& entry :

@@ -13,12 +13,12 @@ namespace orvane {
 // displayed.
 //
 // There is no time-out: the prompt stays open as long as the user leaves it.
-class AppleScriptPrivilegedRunner : public PrivilegedRunner {
+class PrivilegedShellRunner : public PrivilegedRunner {
 public:
     // pkexec's status when the user dismissed the authentication dialog.
     static constexpr int dismissedStatus = 126;
 
-    explicit AppleScriptPrivilegedRunner(std::filesystem::path pkexec = "/usr/bin/pkexec")
+    explicit PrivilegedShellRunner(std::filesystem::path pkexec = "/usr/bin/pkexec")
         : pkexec_(std::move(pkexec)) {}
 
     // Throws platform::LaunchError when pkexec cannot be started, ChargeControlError

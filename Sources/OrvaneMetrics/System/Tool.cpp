@@ -1,4 +1,4 @@
-#include "OrvaneMetrics/Sysctl/Tool.hpp"
+#include "OrvaneMetrics/System/Tool.hpp"
 
 #include "OrvaneCore/Text/UTF8.hpp"
 #include "Platform/ChildProcess.hpp"

@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Time/DateForm.hpp"
-#include "OrvaneMetrics/Health/LaunchDomain.hpp"
+#include "OrvaneMetrics/Health/StartupScope.hpp"
 
 #include <optional>
 #include <string>
@@ -12,10 +12,10 @@
 namespace orvane {
 
 // One launch job found on disk; `plistPath` is its identity.
-struct LaunchItem {
+struct StartupItem {
     std::string label;
     std::string plistPath;
-    LaunchDomain domain = LaunchDomain::userAgent;
+    StartupScope domain = StartupScope::userAgent;
     std::optional<std::string> program;
     std::vector<std::string> arguments;
     bool runAtLoad = false;
@@ -34,16 +34,16 @@ struct LaunchItem {
     // The user may switch the own agents, and the session start-up entries installed for
     // every user (switched for this user alone, through a copy of the user's).
     bool isManageable() const {
-        return domain == LaunchDomain::userAgent ||
-               (domain == LaunchDomain::globalAgent && isSessionEntry());
+        return domain == StartupScope::userAgent ||
+               (domain == StartupScope::globalAgent && isSessionEntry());
     }
     // A desktop entry the session starts at login, not a unit of the service manager.
     bool isSessionEntry() const { return plistPath.ends_with(".desktop"); }
 
-    friend bool operator==(const LaunchItem&, const LaunchItem&) = default;
+    friend bool operator==(const StartupItem&, const StartupItem&) = default;
 };
 
-JSONValue toJSON(const LaunchItem& item, DateForm dates = DateForm::secondsSince1970);
-LaunchItem fromJSON(const JSONValue& value, std::type_identity<LaunchItem>);
+JSONValue toJSON(const StartupItem& item, DateForm dates = DateForm::secondsSince1970);
+StartupItem fromJSON(const JSONValue& value, std::type_identity<StartupItem>);
 
 } // namespace orvane

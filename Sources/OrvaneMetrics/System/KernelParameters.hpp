@@ -21,7 +21,7 @@ namespace orvane {
 // "vm.swapusage" (records). Performance levels are the groups of processors by capacity,
 // fastest first ("cpu_capacity", or the hybrid core and atom groups); a machine with one
 // kind of processor has one level.
-class Sysctl {
+class KernelParameters {
 public:
     // The time record of "kern.boottime".
     struct TimeValue {
@@ -39,7 +39,7 @@ public:
         friend bool operator==(const SwapUsage&, const SwapUsage&) = default;
     };
 
-    explicit Sysctl(std::filesystem::path root = "/");
+    explicit KernelParameters(std::filesystem::path root = "/");
 
     // The integer value of `name` (the value called int elsewhere).
     std::optional<std::int64_t> integer(std::string_view name) const;

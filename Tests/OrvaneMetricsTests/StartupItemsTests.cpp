@@ -1,5 +1,5 @@
 #include "OrvaneMetrics/SystemHealth/CodeSignature.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItems.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItems.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-class LaunchItemsTest : public ::testing::Test {
+class StartupItemsTest : public ::testing::Test {
 protected:
     void write(const std::string& relative, const std::string& text) {
         auto path = root.path() / relative;
@@ -34,7 +34,7 @@ protected:
     std::string systemStates = "cups.service disabled enabled\nother.service static -\n";
 };
 
-TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
+TEST_F(StartupItemsTest, TheInventoryOfTheDomainFolders) {
     write("home/u/.config/systemd/user/com.example.sync.service",
           "[Service]\nExecStart=-/opt/Example/sync --daemon\nRestart=always\n"
           "[Install]\nWantedBy=default.target\n");
@@ -51,8 +51,8 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     write("etc/systemd/system/cups.service", "[Service]\nExecStart=/usr/sbin/cupsd -l\n");
     write("etc/systemd/user/shared.service", "[Service]\nExecStart=/usr/bin/shared\n");
 
-    auto items = LaunchItems::inventory(
-        {LaunchDomain::userAgent, LaunchDomain::globalDaemon, LaunchDomain::systemDaemon},
+    auto items = StartupItems::inventory(
+        {StartupScope::userAgent, StartupScope::globalDaemon, StartupScope::systemDaemon},
         "/home/u", true, 1000, root.path(), systemctl());
     ASSERT_EQ(items.size(), 5u);
 
@@ -65,7 +65,7 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
 
     const auto& sync = items[1];
     EXPECT_EQ(sync.label, "com.example.sync.service");
-    EXPECT_EQ(sync.domain, LaunchDomain::userAgent);
+    EXPECT_EQ(sync.domain, StartupScope::userAgent);
     EXPECT_EQ(sync.plistPath,
               (root.path() / "home/u/.config/systemd/user/com.example.sync.service").string());
     EXPECT_EQ(sync.program, "/opt/Example/sync");
@@ -90,26 +90,26 @@ TEST_F(LaunchItemsTest, TheInventoryOfTheDomainFolders) {
     EXPECT_EQ(tray.signingStatus, "not checked");
 
     const auto& cups = items[4];
-    EXPECT_EQ(cups.domain, LaunchDomain::globalDaemon);
+    EXPECT_EQ(cups.domain, StartupScope::globalDaemon);
     EXPECT_EQ(cups.disabledOverride, true); // from the system manager's states
     EXPECT_FALSE(cups.isManageable());
 
     // Without signature checks every program still has its existence set.
-    auto unchecked = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", false, 1000,
-                                            root.path(), systemctl());
+    auto unchecked = StartupItems::inventory({StartupScope::userAgent}, "/home/u", false, 1000,
+                                             root.path(), systemctl());
     EXPECT_EQ(unchecked[1].programExists, true);
     EXPECT_EQ(unchecked[1].signingStatus, "not checked");
 
     // Global agents use the user manager's states.
-    auto agents = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
-                                         root.path(), systemctl());
+    auto agents = StartupItems::inventory({StartupScope::globalAgent}, "/home/u", false, 1000,
+                                          root.path(), systemctl());
     ASSERT_EQ(agents.size(), 1u);
     EXPECT_EQ(agents[0].disabledOverride, true);
 }
 
 // What vouches for the programs is asked once for all the checked programs that exist, in
 // the items' order, below the root; its answers are the items'.
-TEST_F(LaunchItemsTest, TheCheckedProgramsAreVouchedForInOneQuestion) {
+TEST_F(StartupItemsTest, TheCheckedProgramsAreVouchedForInOneQuestion) {
     write("home/u/.config/systemd/user/a.service", "[Service]\nExecStart=/usr/bin/a\n");
     write("home/u/.config/systemd/user/b.service", "[Service]\nExecStart=/opt/B/b --x\n");
     write("home/u/.config/systemd/user/gone.service", "[Service]\nExecStart=/usr/bin/gone\n");
@@ -122,8 +122,8 @@ TEST_F(LaunchItemsTest, TheCheckedProgramsAreVouchedForInOneQuestion) {
         asked.push_back(programs);
         return std::vector<CodeSignature::Result>{{"Debian", "valid"}, {std::nullopt, "invalid"}};
     };
-    const auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", true, 1000,
-                                              root.path(), systemctl(), vouch);
+    const auto items = StartupItems::inventory({StartupScope::userAgent}, "/home/u", true, 1000,
+                                               root.path(), systemctl(), vouch);
     const std::string prefix = root.path().string();
     EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{
                          {prefix + "/usr/bin/a", prefix + "/opt/B/b"}}));
@@ -134,7 +134,7 @@ TEST_F(LaunchItemsTest, TheCheckedProgramsAreVouchedForInOneQuestion) {
     EXPECT_EQ(items[2].signingStatus, "not checked");
 }
 
-TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwnNames) {
+TEST_F(StartupItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwnNames) {
     write("home/u/.config/autostart/xdg-user-dirs.desktop",
           "[Desktop Entry]\nType=Application\nName=User folders update\n"
           "Exec=xdg-user-dirs-update\n");
@@ -145,8 +145,8 @@ TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwn
     write("usr/bin/xdg-user-dirs-update", "#!/bin/sh\n");
     write("usr/bin/true", "");
 
-    auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", false, 1000,
-                                        root.path(), systemctl());
+    auto items = StartupItems::inventory({StartupScope::userAgent}, "/home/u", false, 1000,
+                                         root.path(), systemctl());
     ASSERT_EQ(items.size(), 3u);
     // The service manager's folder comes before the session's autostart folder.
     const auto& gone = items[1];
@@ -165,56 +165,56 @@ TEST_F(LaunchItemsTest, BareCommandsAreFoundOnTheSearchPathAndItemsCarryTheirOwn
 
 // An entry of the user's in ~/.config/autostart replaces the system's entry of that name, as
 // the session reads them: one row, the user's, off when it switches the entry off.
-TEST_F(LaunchItemsTest, TheUsersAutostartEntryReplacesTheSystemsOfTheSameName) {
+TEST_F(StartupItemsTest, TheUsersAutostartEntryReplacesTheSystemsOfTheSameName) {
     testing::LinuxDesktopHome desktop(root.path() / "home/u", root.path());
     desktop.disabledAutostartOverrides();
-    const auto items = LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::globalAgent},
-                                              "/home/u", false, 1000, root.path(), systemctl());
-    std::vector<std::tuple<std::string, LaunchDomain, std::optional<bool>>> rows;
+    const auto items = StartupItems::inventory({StartupScope::userAgent, StartupScope::globalAgent},
+                                               "/home/u", false, 1000, root.path(), systemctl());
+    std::vector<std::tuple<std::string, StartupScope, std::optional<bool>>> rows;
     for (const auto& item : items) {
         rows.emplace_back(item.label, item.domain, item.disabledOverride);
     }
-    EXPECT_EQ(rows, (std::vector<std::tuple<std::string, LaunchDomain, std::optional<bool>>>{
-                        {"geoclue-demo-agent", LaunchDomain::userAgent, true},
-                        {"org.gnome.Software", LaunchDomain::userAgent, true},
-                        {"user-dirs-update-gtk", LaunchDomain::globalAgent, std::nullopt},
+    EXPECT_EQ(rows, (std::vector<std::tuple<std::string, StartupScope, std::optional<bool>>>{
+                        {"geoclue-demo-agent", StartupScope::userAgent, true},
+                        {"org.gnome.Software", StartupScope::userAgent, true},
+                        {"user-dirs-update-gtk", StartupScope::globalAgent, std::nullopt},
                     }));
     // Asked for the system's entries alone, the overridden ones still stay out.
-    const auto global = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
-                                               root.path(), systemctl());
+    const auto global = StartupItems::inventory({StartupScope::globalAgent}, "/home/u", false, 1000,
+                                                root.path(), systemctl());
     ASSERT_EQ(global.size(), 1u);
     EXPECT_EQ(global[0].label, "user-dirs-update-gtk");
     // A link in the user's folder is no entry of the user's, so it replaces nothing.
     std::filesystem::remove(desktop.at(".config/autostart/org.gnome.Software.desktop"));
     std::filesystem::create_symlink(desktop.system("etc/xdg/autostart/org.gnome.Software.desktop"),
                                     desktop.at(".config/autostart/org.gnome.Software.desktop"));
-    const auto linked = LaunchItems::inventory({LaunchDomain::globalAgent}, "/home/u", false, 1000,
-                                               root.path(), systemctl());
+    const auto linked = StartupItems::inventory({StartupScope::globalAgent}, "/home/u", false, 1000,
+                                                root.path(), systemctl());
     EXPECT_EQ(linked.size(), 2u);
 }
 
-TEST_F(LaunchItemsTest, NoFoldersNoItemsAndNoManagerNoStates) {
-    EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::userAgent, LaunchDomain::systemAgent},
-                                       "/home/nobody", true, 1000, root.path(), systemctl())
+TEST_F(StartupItemsTest, NoFoldersNoItemsAndNoManagerNoStates) {
+    EXPECT_TRUE(StartupItems::inventory({StartupScope::userAgent, StartupScope::systemAgent},
+                                        "/home/nobody", true, 1000, root.path(), systemctl())
                     .empty());
     write("etc/systemd/system/cups.service", "[Service]\nExecStart=/usr/sbin/cupsd\n");
-    auto items = LaunchItems::inventory({LaunchDomain::globalDaemon}, "/home/u", false, 0,
-                                        root.path(), [](auto&&...) { return std::nullopt; });
+    auto items = StartupItems::inventory({StartupScope::globalDaemon}, "/home/u", false, 0,
+                                         root.path(), [](auto&&...) { return std::nullopt; });
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].disabledOverride, std::nullopt);
 }
 
-TEST_F(LaunchItemsTest, ALinkInADomainFolderIsNotFollowed) {
+TEST_F(StartupItemsTest, ALinkInADomainFolderIsNotFollowed) {
     write("secret.service", "[Service]\nExecStart=/bin/secret\n");
     std::filesystem::create_directories(root.path() / "etc/systemd/system");
     std::filesystem::create_symlink(root.path() / "secret.service",
                                     root.path() / "etc/systemd/system/linked.service");
-    EXPECT_TRUE(LaunchItems::inventory({LaunchDomain::globalDaemon}, "/home/u", false, 0,
-                                       root.path(), systemctl())
+    EXPECT_TRUE(StartupItems::inventory({StartupScope::globalDaemon}, "/home/u", false, 0,
+                                        root.path(), systemctl())
                     .empty());
 }
 
-TEST(LaunchItems, AutostartEntriesAreReadAsTheSessionReadsThem) {
+TEST(StartupItems, AutostartEntriesAreReadAsTheSessionReadsThem) {
     struct Case {
         const char* text;
         std::vector<std::string> arguments;
@@ -230,8 +230,8 @@ TEST(LaunchItems, AutostartEntriesAreReadAsTheSessionReadsThem) {
         {"[Desktop Entry]\nName=A\n", {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto item =
-            LaunchItems::parse(c.text, "/etc/xdg/autostart/a.b.desktop", LaunchDomain::globalAgent);
+        const auto item = StartupItems::parse(c.text, "/etc/xdg/autostart/a.b.desktop",
+                                              StartupScope::globalAgent);
         ASSERT_TRUE(item) << c.text;
         EXPECT_EQ(item->label, "a.b");
         EXPECT_EQ(item->arguments, c.arguments) << c.text;
@@ -241,11 +241,11 @@ TEST(LaunchItems, AutostartEntriesAreReadAsTheSessionReadsThem) {
         EXPECT_EQ(item->signingStatus, "not checked");
     }
     EXPECT_FALSE(
-        LaunchItems::parse("[Desktop Entry]\nName=A\n", "/x/readme.txt", LaunchDomain::userAgent));
-    EXPECT_FALSE(LaunchItems::parse("[Other]\nName=A\n", "/x/a.desktop", LaunchDomain::userAgent));
+        StartupItems::parse("[Desktop Entry]\nName=A\n", "/x/readme.txt", StartupScope::userAgent));
+    EXPECT_FALSE(StartupItems::parse("[Other]\nName=A\n", "/x/a.desktop", StartupScope::userAgent));
 }
 
-TEST_F(LaunchItemsTest, CodeSignaturesAreUnsignedForWhatExistsAndUnreadableOtherwise) {
+TEST_F(StartupItemsTest, CodeSignaturesAreUnsignedForWhatExistsAndUnreadableOtherwise) {
     write("opt/Tool.app/Contents/MacOS/tool", "#!/bin/sh\n");
     write("usr/bin/plain", "#!/bin/sh\n");
     const std::pair<std::string, CodeSignature::Result> cases[] = {
@@ -261,17 +261,17 @@ TEST_F(LaunchItemsTest, CodeSignaturesAreUnsignedForWhatExistsAndUnreadableOther
 
     write("home/u/.config/systemd/user/tool.service",
           "[Service]\nExecStart=/opt/Tool.app/Contents/MacOS/tool\n");
-    const auto items = LaunchItems::inventory({LaunchDomain::userAgent}, "/home/u", true, 1000,
-                                              root.path(), systemctl());
+    const auto items = StartupItems::inventory({StartupScope::userAgent}, "/home/u", true, 1000,
+                                               root.path(), systemctl());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].ownerGuess, "Tool");
     EXPECT_EQ(items[0].teamID, std::nullopt);
     EXPECT_EQ(items[0].signingStatus, "unsigned");
 }
 
-TEST(LaunchItems, TheRealMachineAnswersWithoutFailing) {
-    auto items = LaunchItems::inventory({LaunchDomain::globalDaemon, LaunchDomain::systemDaemon},
-                                        "/root", false, 0);
+TEST(StartupItems, TheRealMachineAnswersWithoutFailing) {
+    auto items = StartupItems::inventory({StartupScope::globalDaemon, StartupScope::systemDaemon},
+                                         "/root", false, 0);
     for (const auto& item : items) {
         EXPECT_FALSE(item.label.empty());
     }

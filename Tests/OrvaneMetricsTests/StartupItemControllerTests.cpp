@@ -1,5 +1,5 @@
 #include "OrvaneCore/Database/Database.hpp"
-#include "OrvaneMetrics/SystemHealth/LaunchItemController.hpp"
+#include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
 #include "Platform/AutostartSwitch.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -9,11 +9,11 @@
 namespace orvane {
 namespace {
 
-using Kind = LaunchItemController::Failure::Kind;
+using Kind = StartupItemController::Failure::Kind;
 
-class LaunchItemControllerTest : public ::testing::Test {
+class StartupItemControllerTest : public ::testing::Test {
 protected:
-    LaunchItemControllerTest()
+    StartupItemControllerTest()
         : audit(std::make_shared<AuditLog>(Database::open(folder.path() / "kestrin.sqlite"),
                                            [this] { return now; })),
           controller(
@@ -24,16 +24,16 @@ protected:
               },
               [this] { return now; }, (folder.path() / "home").string(), folder.path() / "root") {}
 
-    LaunchItem item(std::string label, LaunchDomain domain = LaunchDomain::userAgent) {
-        LaunchItem result;
+    StartupItem item(std::string label, StartupScope domain = StartupScope::userAgent) {
+        StartupItem result;
         result.label = std::move(label);
         result.plistPath = "/home/u/.config/systemd/user/" + result.label;
         result.domain = domain;
         return result;
     }
 
-    UserAuthorization confirmation(const LaunchItem& target, bool enable, double age = 10) {
-        return UserAuthorization(LaunchItemController::scope(target, enable), true,
+    UserAuthorization confirmation(const StartupItem& target, bool enable, double age = 10) {
+        return UserAuthorization(StartupItemController::scope(target, enable), true,
                                  Date(now.secondsSince1970 - age));
     }
 
@@ -50,7 +50,7 @@ protected:
     Kind failureOf(const std::function<void()>& call) {
         try {
             call();
-        } catch (const LaunchItemController::Failure& failure) {
+        } catch (const StartupItemController::Failure& failure) {
             message = failure.what();
             return failure.kind();
         }
@@ -63,11 +63,11 @@ protected:
     std::optional<std::int32_t> status = 0;
     std::vector<std::vector<std::string>> commands;
     std::shared_ptr<AuditLog> audit;
-    LaunchItemController controller;
+    StartupItemController controller;
     std::string message;
 };
 
-TEST_F(LaunchItemControllerTest, ADisableRunsTwoCommandsBetweenTwoEntries) {
+TEST_F(StartupItemControllerTest, ADisableRunsTwoCommandsBetweenTwoEntries) {
     auto job = item("sync-agent.service");
     controller.setEnabled(false, job, confirmation(job, false));
     EXPECT_EQ(commands,
@@ -89,7 +89,7 @@ TEST_F(LaunchItemControllerTest, ADisableRunsTwoCommandsBetweenTwoEntries) {
                                                      {"--user", "start", "sync-agent.service"}}));
 }
 
-TEST_F(LaunchItemControllerTest, StaleOrMismatchedConfirmationsAreRefused) {
+TEST_F(StartupItemControllerTest, StaleOrMismatchedConfirmationsAreRefused) {
     auto job = item("sync-agent.service");
     for (const auto& token :
          {confirmation(job, true, 301), confirmation(job, false), confirmation(job, true, -6)}) {
@@ -102,8 +102,8 @@ TEST_F(LaunchItemControllerTest, StaleOrMismatchedConfirmationsAreRefused) {
               std::pair(AuditOutcome::refused, std::string("Missing or stale confirmation")));
 }
 
-TEST_F(LaunchItemControllerTest, OnlyTheUsersOwnAgentsAreManaged) {
-    auto job = item("cups.service", LaunchDomain::globalAgent);
+TEST_F(StartupItemControllerTest, OnlyTheUsersOwnAgentsAreManaged) {
+    auto job = item("cups.service", StartupScope::globalAgent);
     EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
               Kind::notManageable);
     EXPECT_EQ(message, "Only your own services (~/.config/systemd/user) and start-up entries can "
@@ -115,7 +115,7 @@ TEST_F(LaunchItemControllerTest, OnlyTheUsersOwnAgentsAreManaged) {
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(LaunchItemControllerTest, UnusualLabelsAreRefusedBeforeAnyEntryOrCommand) {
+TEST_F(StartupItemControllerTest, UnusualLabelsAreRefusedBeforeAnyEntryOrCommand) {
     for (const char* label : {"has space.service", "../escape", "", "-H host", "glob*.service",
                               "caf\xC3\xA9.service"}) {
         auto job = item(label);
@@ -128,7 +128,7 @@ TEST_F(LaunchItemControllerTest, UnusualLabelsAreRefusedBeforeAnyEntryOrCommand)
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(LaunchItemControllerTest, AFailedSwitchIsRecordedAndThrown) {
+TEST_F(StartupItemControllerTest, AFailedSwitchIsRecordedAndThrown) {
     auto job = item("sync-agent.service");
     status = 5;
     EXPECT_EQ(failureOf([&] { controller.setEnabled(true, job, confirmation(job, true)); }),
@@ -144,7 +144,7 @@ TEST_F(LaunchItemControllerTest, AFailedSwitchIsRecordedAndThrown) {
     EXPECT_EQ(recorded[3], std::pair(AuditOutcome::failed, std::string("systemctl exit n.a")));
 }
 
-TEST_F(LaunchItemControllerTest, NothingRunsWhenTheStartedEntryCannotBeWritten) {
+TEST_F(StartupItemControllerTest, NothingRunsWhenTheStartedEntryCannotBeWritten) {
     auto job = item("sync-agent.service");
     audit->db()->execute("DROP TABLE audit");
     EXPECT_ANY_THROW(controller.setEnabled(true, job, confirmation(job, true)));
@@ -153,7 +153,7 @@ TEST_F(LaunchItemControllerTest, NothingRunsWhenTheStartedEntryCannotBeWritten) 
 
 // A session start-up entry is switched through the user's copy in the autostart folder, read
 // back, never through the service manager (which would accept any name and change nothing).
-class SessionEntrySwitch : public LaunchItemControllerTest {
+class SessionEntrySwitch : public StartupItemControllerTest {
 protected:
     std::filesystem::path userFolder() const {
         return folder.path() / "root" /
@@ -169,14 +169,14 @@ protected:
         std::ifstream file(path);
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
-    static LaunchItem entry(const std::filesystem::path& path, LaunchDomain domain) {
-        LaunchItem result;
+    static StartupItem entry(const std::filesystem::path& path, StartupScope domain) {
+        StartupItem result;
         result.label = path.stem().string();
         result.plistPath = path.string();
         result.domain = domain;
         return result;
     }
-    void toggle(bool enable, const LaunchItem& target) {
+    void toggle(bool enable, const StartupItem& target) {
         controller.setEnabled(enable, target, confirmation(target, enable));
     }
 };
@@ -192,7 +192,7 @@ TEST_F(SessionEntrySwitch, TheUsersOwnEntryIsHiddenAndShownAgain) {
     const auto path = userFolder() / "syncthing.desktop";
     write(path, "[Desktop Entry]\nType=Application\nName=Syncthing\nExec=syncthing\n"
                 "X-GNOME-Autostart-enabled=false\n");
-    const auto item = entry(path, LaunchDomain::userAgent);
+    const auto item = entry(path, StartupScope::userAgent);
     toggle(true, item);
     EXPECT_EQ(platform::AutostartSwitch::isHidden(read(path)), false);
     EXPECT_EQ(read(path).find("X-GNOME-Autostart-enabled"), std::string::npos);
@@ -211,7 +211,7 @@ TEST_F(SessionEntrySwitch, TheUsersOwnEntryIsHiddenAndShownAgain) {
 TEST_F(SessionEntrySwitch, ASystemEntryIsHiddenByACopyThatGoesAgainWhenItOnlyHid) {
     const auto system = systemFolder() / "tracker.desktop";
     write(system, trackerEntry);
-    const auto item = entry(system, LaunchDomain::globalAgent);
+    const auto item = entry(system, StartupScope::globalAgent);
     ASSERT_TRUE(item.isManageable());
 
     toggle(false, item);
@@ -222,13 +222,13 @@ TEST_F(SessionEntrySwitch, ASystemEntryIsHiddenByACopyThatGoesAgainWhenItOnlyHid
     EXPECT_EQ(read(system), trackerEntry) << "the system's entry is never written";
 
     // Turning it on removes the copy that did nothing but hide it.
-    toggle(true, entry(copy, LaunchDomain::userAgent));
+    toggle(true, entry(copy, StartupScope::userAgent));
     EXPECT_FALSE(std::filesystem::exists(copy));
 
     // A copy the user changed otherwise keeps the change and loses only the switch.
     toggle(false, item);
     write(copy, read(copy) + "X-Note=mine\n");
-    toggle(true, entry(copy, LaunchDomain::userAgent));
+    toggle(true, entry(copy, StartupScope::userAgent));
     ASSERT_TRUE(std::filesystem::exists(copy));
     EXPECT_EQ(platform::AutostartSwitch::isHidden(read(copy)), false);
     EXPECT_NE(read(copy).find("X-Note=mine"), std::string::npos);
@@ -236,7 +236,7 @@ TEST_F(SessionEntrySwitch, ASystemEntryIsHiddenByACopyThatGoesAgainWhenItOnlyHid
 }
 
 TEST_F(SessionEntrySwitch, AnEntryThatCannotBeSwitchedSaysSoAndChangesNothing) {
-    const auto item = entry(systemFolder() / "gone.desktop", LaunchDomain::globalAgent);
+    const auto item = entry(systemFolder() / "gone.desktop", StartupScope::globalAgent);
     EXPECT_EQ(failureOf([&] { toggle(false, item); }), Kind::commandFailed);
     EXPECT_TRUE(message.starts_with("The start-up entry was not switched off: "));
     EXPECT_NE(message.find("gone.desktop"), std::string::npos) << message;
@@ -244,7 +244,7 @@ TEST_F(SessionEntrySwitch, AnEntryThatCannotBeSwitchedSaysSoAndChangesNothing) {
     EXPECT_EQ(entries().back().first, AuditOutcome::failed);
     // A unit in the system's folders is still refused.
     auto unit =
-        entry(folder.path() / "root/etc/systemd/user/cups.service", LaunchDomain::globalAgent);
+        entry(folder.path() / "root/etc/systemd/user/cups.service", StartupScope::globalAgent);
     unit.label = "cups.service";
     EXPECT_FALSE(unit.isManageable());
 }

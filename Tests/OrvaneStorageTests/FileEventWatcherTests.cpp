@@ -11,7 +11,7 @@ namespace {
 
 using platform::FileEvent;
 using testing::WatcherHarness;
-using StartInfo = FSEventsWatcher::StartInfo;
+using StartInfo = FileEventWatcher::StartInfo;
 namespace Flags = FSEventInterpreter;
 
 const std::string uuidA = "AAAAAAAA-0000-4000-8000-000000000000";
@@ -20,16 +20,16 @@ const std::vector<std::string> roots{"/w/b", "/w/a"};
 const std::string signature = "/w/a\n/w/b";
 const std::vector<DirtyMark> rootsMarked{{"/w/a", true}, {"/w/b", true}};
 
-class FSEventsWatcherTest : public ::testing::Test, protected WatcherHarness {
+class FileEventWatcherTest : public ::testing::Test, protected WatcherHarness {
 protected:
     std::optional<std::string> meta(const std::string& key) const { return index->meta(key); }
     std::vector<WatchGap> gaps() const { return index->watchGaps(100); }
     Date lastSeen() const { return Date(std::stod(meta("fsevents.last_seen").value_or("-1"))); }
 
-    std::unique_ptr<FSEventsWatcher> watcher = makeWatcher();
+    std::unique_ptr<FileEventWatcher> watcher = makeWatcher();
 };
 
-TEST(FSEventsWatcherStart, DecidesBetweenReplayFreshStartAndGap) {
+TEST(FileEventWatcherStart, DecidesBetweenReplayFreshStartAndGap) {
     const std::string suffix = "; folders are marked for a full rescan";
     const StartInfo fresh{false, false, "Watching from now"};
     const StartInfo replay{true, false, "Replaying events since the previous run"};
@@ -85,7 +85,7 @@ TEST(FSEventsWatcherStart, DecidesBetweenReplayFreshStartAndGap) {
     }
 }
 
-TEST(FSEventsWatcherStart, AStreamThatCannotRunKeepsTheDecisionsWrites) {
+TEST(FileEventWatcherStart, AStreamThatCannotRunKeepsTheDecisionsWrites) {
     const struct {
         bool failCreate;
         bool failStart;
@@ -113,7 +113,7 @@ TEST(FSEventsWatcherStart, AStreamThatCannotRunKeepsTheDecisionsWrites) {
     }
 }
 
-TEST_F(FSEventsWatcherTest, EmptyRootsSaveOnlyTheRunningStreamsPosition) {
+TEST_F(FileEventWatcherTest, EmptyRootsSaveOnlyTheRunningStreamsPosition) {
     watcher->start(roots, 5);
     script->send({{"/w/a", 0, 0}});
     advance(2);
@@ -130,7 +130,7 @@ TEST_F(FSEventsWatcherTest, EmptyRootsSaveOnlyTheRunningStreamsPosition) {
     EXPECT_TRUE(gaps().empty());
 }
 
-TEST_F(FSEventsWatcherTest, SavesThePositionAtMostOncePerTenSeconds) {
+TEST_F(FileEventWatcherTest, SavesThePositionAtMostOncePerTenSeconds) {
     watcher->start(roots, 5);
     const double started = now.load();
     script->send({{"/w/a", 0, 0}});
@@ -165,7 +165,7 @@ TEST_F(FSEventsWatcherTest, SavesThePositionAtMostOncePerTenSeconds) {
     EXPECT_EQ(meta("fsevents.last_event_id"), savedID);
 }
 
-TEST_F(FSEventsWatcherTest, StopSavesThePositionWhateverItsAge) {
+TEST_F(FileEventWatcherTest, StopSavesThePositionWhateverItsAge) {
     watcher->start(roots, 5);
     script->send({{"/w/a", 0, 0}});
     advance(1);
@@ -180,7 +180,7 @@ TEST_F(FSEventsWatcherTest, StopSavesThePositionWhateverItsAge) {
     EXPECT_EQ(index->dirtyPaths(), (std::vector<DirtyMark>{{"/w/a", false}, {"/w/b", false}}));
 }
 
-TEST_F(FSEventsWatcherTest, LostEventsRecordOneGapEachAndMarkEveryRoot) {
+TEST_F(FileEventWatcherTest, LostEventsRecordOneGapEachAndMarkEveryRoot) {
     watcher->start(roots, 5);
     const double first = now.load();
     script->send({{"/", Flags::kernelDropped, 0}});
@@ -204,7 +204,7 @@ TEST_F(FSEventsWatcherTest, LostEventsRecordOneGapEachAndMarkEveryRoot) {
               (std::vector<DirtyMark>{{"/w/a", true}, {"/w/b", true}, {"/w/b/c", false}}));
 }
 
-TEST_F(FSEventsWatcherTest, TellsTheHandlerOfEachNonEmptyBatch) {
+TEST_F(FileEventWatcherTest, TellsTheHandlerOfEachNonEmptyBatch) {
     std::vector<std::vector<FSInvalidation>> seen;
     watcher->start(roots, 5, [&](const auto& batch) { seen.push_back(batch); });
     script->send({{"/w/a", 0, 0}, {"/w/a/", 0, 0}, {"/w/b", Flags::mustScanSubDirs, 0}});
@@ -220,7 +220,7 @@ TEST_F(FSEventsWatcherTest, TellsTheHandlerOfEachNonEmptyBatch) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(FSEventsWatcherTest, UnwrittenMarksAreRetriedAndHoldThePosition) {
+TEST_F(FileEventWatcherTest, UnwrittenMarksAreRetriedAndHoldThePosition) {
     watcher->start(roots, 5);
     script->send({{"/w/a", 0, 0}});
     watcher->flush();
@@ -245,7 +245,7 @@ TEST_F(FSEventsWatcherTest, UnwrittenMarksAreRetriedAndHoldThePosition) {
     EXPECT_EQ(meta("fsevents.last_event_id"), std::to_string(script->latestID));
 }
 
-TEST_F(FSEventsWatcherTest, AnUnwrittenGapIsRecordedFromTheLastSavedPosition) {
+TEST_F(FileEventWatcherTest, AnUnwrittenGapIsRecordedFromTheLastSavedPosition) {
     watcher->start(roots, 5);
     script->send({{"/w/a", 0, 0}});
     watcher->flush();
@@ -267,7 +267,7 @@ TEST_F(FSEventsWatcherTest, AnUnwrittenGapIsRecordedFromTheLastSavedPosition) {
     EXPECT_EQ(lastSeen(), Date(now.load()));
 }
 
-TEST_F(FSEventsWatcherTest, AStartGapThatCannotBeWrittenHoldsTheOldSignature) {
+TEST_F(FileEventWatcherTest, AStartGapThatCannotBeWrittenHoldsTheOldSignature) {
     index->setMeta(std::vector<StorageIndex::MetaEntry>{{"fsevents.volume_uuid", uuidB},
                                                         {"fsevents.last_event_id", "42"},
                                                         {"fsevents.roots", signature},
@@ -294,7 +294,7 @@ TEST_F(FSEventsWatcherTest, AStartGapThatCannotBeWrittenHoldsTheOldSignature) {
     EXPECT_EQ(meta("fsevents.last_event_id"), "2");
 }
 
-TEST_F(FSEventsWatcherTest, DestructionHandlesEveryQueuedBatchFirst) {
+TEST_F(FileEventWatcherTest, DestructionHandlesEveryQueuedBatchFirst) {
     auto handled = std::make_shared<std::atomic<int>>(0);
     watcher->start(roots, 5, [handled](const auto&) { ++*handled; });
     constexpr int batches = 200;
