@@ -14,11 +14,11 @@
 // at least 1 MiB as after a real scan) is written with the index's own writer in a child
 // process, so the peak is the screen's own; the folder is removed at the end.
 #include "OrvaneApp/Design/TreemapView.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Views/Disk/BrowserRow.hpp"
 #include "OrvaneApp/Views/Disk/FolderBrowser.hpp"
 #include "OrvaneApp/Views/Disk/StorageView.hpp"

@@ -11,10 +11,10 @@
 // temporary folder that is removed at the end; the tool and the helpers come from the folder of
 // this program.
 #include "OrvaneApp/Design/IconTheme.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "Platform/HeapRelease.hpp"
 

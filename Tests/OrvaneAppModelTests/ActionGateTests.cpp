@@ -1,6 +1,6 @@
-#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Life/AppUpdater.hpp"
+#include "OrvaneApp/Model/Updates/AppUpdater.hpp"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "ArchiveModelSupport.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneStorage/Archive/ArchiveWork.hpp"
 
 #include <csignal>

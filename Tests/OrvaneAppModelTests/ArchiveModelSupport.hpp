@@ -2,8 +2,8 @@
 // What the tests of the archive and compression jobs share: a storage model over the fixture's
 // home folder, the job's audit entries, and a process of the test's own that holds a file open.
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "Platform/ChildProcess.hpp"
 #include "StorageModelSupport.hpp"

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"
 #include "Platform/ChildProcess.hpp"

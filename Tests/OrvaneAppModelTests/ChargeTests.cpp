@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Charge/ChargeCapability.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedChargeMachine.hpp"

@@ -1,7 +1,7 @@
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/StorageNotifications.hpp"
 

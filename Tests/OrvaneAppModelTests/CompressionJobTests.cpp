@@ -1,7 +1,7 @@
 #include "ArchiveModelSupport.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionAdvice.hpp"
 #include "OrvaneApp/Model/Jobs/CompressionJobText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneStorage/Compression/CompressionDeclines.hpp"
 #include "OrvaneStorage/Compression/CompressionLog.hpp"
 #include "OrvaneStorage/Compression/InPlaceCompression.hpp"

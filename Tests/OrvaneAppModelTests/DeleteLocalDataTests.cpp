@@ -1,5 +1,5 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "StorageModelSupport.hpp"
 
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "Platform/SystemCalls.hpp"
 #include "StorageModelSupport.hpp"
 

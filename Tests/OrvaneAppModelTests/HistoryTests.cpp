@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/Life/HousekeepingRules.hpp"
+#include "OrvaneApp/Model/Storage/HousekeepingRules.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <gtest/gtest.h>

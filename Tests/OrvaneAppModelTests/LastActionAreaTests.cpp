@@ -1,9 +1,9 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
-#include "OrvaneApp/Model/LastActions.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <algorithm>

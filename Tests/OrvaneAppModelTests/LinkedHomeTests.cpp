@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneCore/Database/Database.hpp"
 #include "RemovalModelSupport.hpp"
 #include "Support/HomeVariable.hpp"

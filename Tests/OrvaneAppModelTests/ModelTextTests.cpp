@@ -1,5 +1,5 @@
 #include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
-#include "OrvaneApp/Model/Life/CapabilityTitle.hpp"
+#include "OrvaneApp/Model/SystemFacts/CapabilityTitle.hpp"
 
 #include <gtest/gtest.h>
 

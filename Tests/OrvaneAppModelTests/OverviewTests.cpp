@@ -1,9 +1,9 @@
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTotals.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
-#include "OrvaneApp/Model/Life/ProductName.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineStateInjection.hpp"
+#include "OrvaneApp/Model/SystemFacts/ProductName.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <QSignalSpy>

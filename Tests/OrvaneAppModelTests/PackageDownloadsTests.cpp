@@ -3,10 +3,10 @@
 // pkexec stand-in that records its argument vector, and an apt-get stand-in that records
 // its own.
 
-#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "SystemHelperModelSupport.hpp"
 
 #include <gtest/gtest.h>

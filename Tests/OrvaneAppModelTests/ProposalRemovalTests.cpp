@@ -1,10 +1,10 @@
-#include "OrvaneApp/Model/ActionGateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <gtest/gtest.h>

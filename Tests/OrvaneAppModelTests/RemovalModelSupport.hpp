@@ -2,7 +2,7 @@
 // Removals against the real executor and quarantine of the fixture's data folder: proposals
 // made from real files, and the quarantine's rows as the journal holds them.
 
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneStorage/FileAccess/FileIdentity.hpp"
 #include "StorageModelSupport.hpp"
 

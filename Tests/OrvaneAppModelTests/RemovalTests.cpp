@@ -1,8 +1,8 @@
-#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "RemovalModelSupport.hpp"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
 #include "Support/AppModelFixture.hpp"
 
 #include <fstream>

@@ -3,8 +3,8 @@
 // trees scans walk there, and a pool that holds background work back until a test lets it go
 // (so that a test decides which of two pieces of work finishes last).
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"

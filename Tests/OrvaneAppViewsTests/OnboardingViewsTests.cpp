@@ -5,7 +5,7 @@
 #include "OrvaneApp/Design/SymbolView.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"

@@ -4,8 +4,8 @@
 // whose daemon places lie in the folder and whose administrator prompt is a fake, and a
 // virtual clock. Tests of later model parts build on it.
 
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneMetrics/Policies/PerformanceProfile.hpp"
 #include "Support/FakePrivilegedRunner.hpp"

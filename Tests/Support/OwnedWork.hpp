@@ -2,7 +2,7 @@
 // Waits for the background work one owner (the application model) has started, by its count
 // of pending tasks rather than by the pools falling idle.
 
-#include "OrvaneApp/Model/PendingTasks.hpp"
+#include "OrvaneApp/Model/Shell/PendingTasks.hpp"
 #include "Support/BackgroundWork.hpp"
 
 #include <QObject>

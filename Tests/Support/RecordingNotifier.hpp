@@ -2,7 +2,7 @@
 // Stands in for the desktop's notification server, which a test machine does not run: it
 // records what it was handed and tells every notification delivered.
 
-#include "OrvaneApp/Model/Notifier.hpp"
+#include "OrvaneApp/Model/Shell/Notifier.hpp"
 
 #include <vector>
 

@@ -2,9 +2,9 @@
 // An application model over the real backend in a temporary folder that samples a simulated
 // machine, with virtual time moving for the model and the machine together.
 
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
 #include "Support/AppModelFixture.hpp"
 #include "Support/BackgroundWork.hpp"
 #include "Support/SimulatedMachine.hpp"

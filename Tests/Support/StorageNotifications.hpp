@@ -2,7 +2,6 @@
 // Every change of the storage side: a field of its areas (jobs, apps, quarantine, index, the
 // clean-up list, its removals and its tools) or its services set or let go.
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
@@ -10,6 +9,7 @@
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "Support/FieldNotifications.hpp"
 
 #include <functional>

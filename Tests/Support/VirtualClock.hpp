@@ -2,7 +2,7 @@
 // A clock for the desktop application's tests: time stands still until the test moves it,
 // and the calls scheduled on it run inside `advance`, each at its own due time.
 
-#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
 
 #include <QObject>
 #include <QPointer>

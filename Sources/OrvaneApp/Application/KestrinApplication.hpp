@@ -7,7 +7,7 @@
 #include "OrvaneApp/Desktop/SingleInstance.hpp"
 #include "OrvaneApp/Desktop/TerminationSignal.hpp"
 #include "OrvaneApp/Desktop/TrayHostPresence.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 #include "OrvaneApp/Views/Shell/LaunchRequestRules.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/Notifier.hpp"
+#include "OrvaneApp/Model/Shell/Notifier.hpp"
 
 #include <QDBusConnection>
 #include <QObject>

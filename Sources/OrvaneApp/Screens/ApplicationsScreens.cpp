@@ -1,7 +1,7 @@
 #include "OrvaneApp/Screens/ApplicationsScreens.hpp"
 
 #include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"

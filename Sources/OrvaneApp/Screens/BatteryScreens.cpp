@@ -3,7 +3,7 @@
 #include "OrvaneApp/Design/Page.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
 #include "OrvaneApp/Model/Charge/ChargeStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Battery/BatteryView.hpp"
 #include "OrvaneApp/Views/Battery/ChargeControlCard.hpp"

@@ -1,11 +1,11 @@
 #include "OrvaneApp/Screens/CleanupRowScreens.hpp"
 
 #include "OrvaneApp/Design/Divider.hpp"
-#include "OrvaneApp/Model/ActionGateInjection.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovalsInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupToolsInjection.hpp"
+#include "OrvaneApp/Model/Shell/ActionGateInjection.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Cleanup/BlockersLine.hpp"

@@ -2,7 +2,7 @@
 
 #include "OrvaneApp/Model/Cleanup/CleanupStateInjection.hpp"
 #include "OrvaneApp/Model/Index/IndexStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneApp/Screens/LongNames.hpp"
 #include "OrvaneApp/Screens/OutcomesOnEveryScreen.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"

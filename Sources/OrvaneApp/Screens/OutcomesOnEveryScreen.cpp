@@ -1,9 +1,9 @@
 #include "OrvaneApp/Screens/OutcomesOnEveryScreen.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsStateInjection.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 
 namespace orvane::screens {
 

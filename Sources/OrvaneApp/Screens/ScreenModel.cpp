@@ -1,8 +1,8 @@
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 
-#include "OrvaneApp/Model/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/Live/LiveStateInjection.hpp"
 #include "OrvaneApp/Model/Policies/PolicyStateInjection.hpp"
+#include "OrvaneApp/Model/Shell/AppModelServicesFactory.hpp"
 #include "OrvaneApp/Model/SystemFacts/SystemFactsInjection.hpp"
 #include "OrvaneApp/Screens/SampleProcesses.hpp"
 #include "OrvaneCharge/PrivilegedShellRunner.hpp"

@@ -5,9 +5,9 @@
 // machine. A render builds one, sets the fields its state needs, and builds its screen on
 // `model()`; the fixture values below are the starting point and the helpers change them.
 
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Alerts/Detectors.hpp"
 #include "OrvaneMetrics/Policies/ActivePolicy.hpp"

@@ -1,7 +1,7 @@
 #include "OrvaneApp/Screens/WindowScreens.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Screens/ScreenModel.hpp"
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"

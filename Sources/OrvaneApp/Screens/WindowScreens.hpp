@@ -3,7 +3,7 @@
 // width and the screen in what is left, where long names and wide rows must still leave every
 // control on the window.
 
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 
 #include <QSize>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // rule every screen and window shares ("Done", "Not everything was done", "Not done").
 
 #include "OrvaneApp/Design/NoticeView.hpp"
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Revealer.hpp"
 
 #include "OrvaneApp/Desktop/FileManagerReveal.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 // "Show in the file manager": the item is shown selected in the file manager, and when nothing
 // on this desktop can show it, the screen or window that asked says so.
 
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 
 #include "OrvaneApp/Model/Apps/GraphBox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 
 #include <utility>

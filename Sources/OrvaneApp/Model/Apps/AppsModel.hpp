@@ -1,8 +1,8 @@
 #pragma once
 
 #include "OrvaneApp/Model/Apps/AppWouldNotQuit.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
-#include "OrvaneApp/Model/RefreshGeneration.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
+#include "OrvaneApp/Model/Shell/RefreshGeneration.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Inventory/AppDescription.hpp"
 #include "OrvaneStorage/Inventory/InstalledApp.hpp"

@@ -2,9 +2,9 @@
 // disk, the age of leftovers, last-used dates, an application's data elsewhere and its
 // plain-language description.
 
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneCore/Text/LetterCase.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"

@@ -1,10 +1,10 @@
 // The cloud provider's client, its token usage and its key.
 
 #include "OrvaneAI/Cloud/CloudError.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Assistant/LocalModelRemoval.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Text/Redactor.hpp"
 #include "Platform/Trim.hpp"

@@ -3,7 +3,7 @@
 
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 #include "OrvaneApp/Model/Assistant/LocalModelRemoval.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Text/Format.hpp"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
 
 #include "OrvaneAI/Prompts/PromptLibrary.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Evidence/EvidenceRevision.hpp"
 

@@ -4,7 +4,7 @@
 #include "OrvaneAI/Cloud/CloudUsageMeter.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantState.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 
 #include <QObject>
 #include <QThreadPool>

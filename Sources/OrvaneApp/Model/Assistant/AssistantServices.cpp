@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Assistant/AssistantServices.hpp"
 
-#include "OrvaneApp/Model/Life/LoginName.hpp"
+#include "OrvaneApp/Model/Shell/LoginName.hpp"
 
 #include <unistd.h>
 

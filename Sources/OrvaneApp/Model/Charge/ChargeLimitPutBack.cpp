@@ -1,6 +1,6 @@
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCharge/ChargeControlManager.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 #include "Platform/SystemFiles.hpp"

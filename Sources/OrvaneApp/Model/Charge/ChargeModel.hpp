@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCharge/ChargeConfig.hpp"
 #include "OrvaneCharge/ChargeControlState.hpp"
 #include "OrvaneMetrics/Health/ChargeLimitStatus.hpp"

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Model/Assistant/ModelAnswers.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/JudgingRun.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Projects/ProjectActivity.hpp"
 #include "OrvaneStorage/Verdicts/ModelDecisionList.hpp"

@@ -7,7 +7,7 @@
 #include "OrvaneApp/Model/Cleanup/IndexedCandidates.hpp"
 #include "OrvaneApp/Model/Cleanup/JudgingRun.hpp"
 #include "OrvaneApp/Model/Cleanup/RuleProposalGuards.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"

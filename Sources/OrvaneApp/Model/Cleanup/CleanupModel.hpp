@@ -1,10 +1,10 @@
 #pragma once
 
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Cleanup/AITask.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/CancelOnExit.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 #include "OrvaneCore/Records/AIEngine.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"

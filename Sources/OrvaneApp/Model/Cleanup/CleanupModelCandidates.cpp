@@ -6,7 +6,7 @@
 #include "OrvaneApp/Model/Cleanup/IndexedCandidates.hpp"
 #include "OrvaneApp/Model/Cleanup/ProtectedFolderCandidate.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneStorage/Duplicates/DuplicateFinder.hpp"
 #include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"

@@ -3,11 +3,11 @@
 // system helper runs as root as a fixed argument vector. What the run changed is measured
 // here, before and after, so the sentence says it whatever the helper answered.
 
-#include "OrvaneApp/Model/ActionGate.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 #include "OrvaneApp/Model/Cleanup/PackageDownloadsText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 

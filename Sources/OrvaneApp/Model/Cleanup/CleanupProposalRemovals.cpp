@@ -1,13 +1,13 @@
 // Carrying the Clean up list to the quarantine: ticks, the review sheet's dry run and move,
 // single rows queued one batch at a time, and the questions the rows ask about what moved.
 
-#include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"
 #include "Platform/SystemFiles.hpp"
 

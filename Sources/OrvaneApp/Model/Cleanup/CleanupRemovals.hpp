@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrvaneApp/Model/ActionArea.hpp"
 #include "OrvaneApp/Model/Cleanup/PathRemoval.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/ActionArea.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"

@@ -5,11 +5,11 @@
 
 #include "OrvaneApp/Model/Cleanup/CleanupTools.hpp"
 
-#include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneStorage/NativeCleanup/NativeCommandRunner.hpp"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneStorage/NativeCleanup/ToolReclaim.hpp"
 #include "OrvaneStorage/Rules/NativeCommandID.hpp"

@@ -4,7 +4,7 @@
 #include "OrvaneAI/Cloud/CloudClient.hpp"
 #include "OrvaneAI/Cloud/CloudError.hpp"
 #include "OrvaneAI/Output/ModelClassification.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 #include "OrvaneStorage/Verdicts/ModelCandidate.hpp"
 #include "OrvaneStorage/Verdicts/ModelVerdictStore.hpp"
 

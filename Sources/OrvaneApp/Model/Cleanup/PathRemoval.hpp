@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/ActionArea.hpp"
+#include "OrvaneApp/Model/Shell/ActionArea.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 
 #include <string>

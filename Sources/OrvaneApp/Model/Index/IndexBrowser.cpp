@@ -3,7 +3,7 @@
 
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Index/IndexSearchQuery.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Rules/RuleEngine.hpp"

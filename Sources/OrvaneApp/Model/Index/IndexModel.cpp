@@ -3,9 +3,9 @@
 
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneStorage/Index/StorageIndex.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"

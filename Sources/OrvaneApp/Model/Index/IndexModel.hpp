@@ -1,11 +1,11 @@
 #pragma once
 
-#include "OrvaneApp/Model/CancelOnExit.hpp"
 #include "OrvaneApp/Model/Index/BrowseRow.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
-#include "OrvaneApp/Model/RefreshGeneration.hpp"
+#include "OrvaneApp/Model/Shell/CancelOnExit.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
+#include "OrvaneApp/Model/Shell/RefreshGeneration.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneStorage/Model/IndexedItem.hpp"
 #include "OrvaneStorage/Model/ScanKind.hpp"

@@ -2,13 +2,13 @@
 // of the result and the sentence shown under the scan controls; and the walks that read again
 // what a scan could not, or what changes too often to be watched.
 
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Index/DuplicateBox.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Index/OnDemandRoots.hpp"
 #include "OrvaneApp/Model/Index/ScanSummaryText.hpp"
-#include "OrvaneApp/Model/ProgressMailbox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/ProgressMailbox.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneApp/Model/Storage/StorageLimits.hpp"
 #include "OrvaneMetrics/Capability/FullDiskAccess.hpp"
 #include "OrvaneStorage/Archive/ScannedLeftovers.hpp"

@@ -2,10 +2,10 @@
 // pauses of the model's clock, and archiving the item again once they are gone. Processes are
 // reached only through the identity (pid and start time) read when they were found.
 
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/ProcessSignal.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
 

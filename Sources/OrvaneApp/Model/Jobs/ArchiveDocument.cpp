@@ -1,9 +1,9 @@
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveEntryPath.hpp"
-#include "OrvaneApp/Model/ProgressMailbox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/ProgressMailbox.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Text/Format.hpp"

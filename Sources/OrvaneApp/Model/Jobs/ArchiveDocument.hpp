@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneApp/Model/Jobs/ArchiveNode.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCore/Stores/AuditOutcome.hpp"
 #include "OrvaneStorage/Archive/ArchiveExtraction.hpp"
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"

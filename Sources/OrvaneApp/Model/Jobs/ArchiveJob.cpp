@@ -3,9 +3,9 @@
 
 #include "OrvaneApp/Model/Jobs/ArchiveJobText.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
-#include "OrvaneApp/Model/ProgressMailbox.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/ProgressMailbox.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneCore/Text/Format.hpp"

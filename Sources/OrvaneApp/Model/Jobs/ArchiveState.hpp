@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 #include "OrvaneCore/Records/ProcessIdentity.hpp"
 #include "OrvaneStorage/Archive/ArchivePhase.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 #include "OrvaneStorage/Compression/CompressionDecline.hpp"
 #include "OrvaneStorage/Safety/CompressionStop.hpp"
 

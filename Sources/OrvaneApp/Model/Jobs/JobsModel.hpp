@@ -2,7 +2,7 @@
 
 #include "OrvaneApp/Model/Jobs/ArchiveState.hpp"
 #include "OrvaneApp/Model/Jobs/CompressState.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCore/Records/DataCategory.hpp"
 #include "OrvaneStorage/Compression/CompressionDecline.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneApp/Model/Live/LiveSeries.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"

@@ -1,8 +1,8 @@
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Live/AlertGrouping.hpp"
 #include "OrvaneApp/Model/Live/AlertRelevance.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
-#include "OrvaneApp/Model/Notifier.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/Notifier.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Stores/AlertStore.hpp"
 

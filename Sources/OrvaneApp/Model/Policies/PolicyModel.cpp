@@ -1,7 +1,7 @@
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
 
 #include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
 #include "OrvaneCore/Stores/UserAuthorization.hpp"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneApp/Model/LastActions.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitRule.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitStore.hpp"

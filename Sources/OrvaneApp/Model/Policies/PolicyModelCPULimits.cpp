@@ -1,6 +1,6 @@
 #include "OrvaneApp/Model/Activity/PolicyFailureText.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneMetrics/CPULimits/CPULimitGovernor.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"

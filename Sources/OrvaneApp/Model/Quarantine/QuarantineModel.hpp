@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OrvaneApp/Model/Observed.hpp"
 #include "OrvaneApp/Model/Quarantine/PurgeProgress.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineTotals.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
 #include "OrvaneApp/Model/SystemHelper/SysHelperClient.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperRoad.hpp"
 #include "OrvaneStorage/Quarantine/CleanupExecutor.hpp"

@@ -1,12 +1,12 @@
 // Restoring, purging and emptying the user quarantine: each one cleanup action under a
 // confirmation for exactly the chosen items; the executor does the file work and journals it.
 
-#include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Cleanup/RemovalText.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Application/SpaceReserve.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 

@@ -1,8 +1,8 @@
 // Moves of system items into the system quarantine and deletions of local snapshots, both
 // through the system helper, for the removals of the Clean up and Disk screens.
 
-#include "OrvaneApp/Model/AppClock.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/JSON/JSONValue.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"

@@ -5,10 +5,10 @@
 // prompt exists: without it, it could only fail, and the user did not ask for it. Nor is its
 // failure told: Settings › System helper shows the helper as not installed, with the offer.
 
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"

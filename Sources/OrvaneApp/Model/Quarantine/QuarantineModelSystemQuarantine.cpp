@@ -2,10 +2,10 @@
 // delete every listed entry. Each is one cleanup action, audited before the helper is asked;
 // the helper alone changes the system quarantine, and its manifest is read again afterwards.
 
-#include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/OutcomeLog.hpp"
 #include "OrvaneApp/Model/Quarantine/QuarantineModel.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 #include "OrvaneApp/Model/SystemHelper/SystemHelperText.hpp"
 #include "OrvaneCore/Stores/AuditLog.hpp"
 #include "OrvaneStorage/SystemQuarantine/SystemQuarantine.hpp"

@@ -1,9 +1,9 @@
 #include "OrvaneApp/Model/Storage/HomeVolume.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Model/Index/IndexModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
 
 namespace orvane {

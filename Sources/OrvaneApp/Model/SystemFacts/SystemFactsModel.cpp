@@ -1,7 +1,7 @@
 #include "OrvaneApp/Model/SystemFacts/SystemFactsModel.hpp"
 
-#include "OrvaneApp/Model/AppClock.hpp"
-#include "OrvaneApp/Model/RunThenApply.hpp"
+#include "OrvaneApp/Model/Shell/AppClock.hpp"
+#include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneMetrics/SystemHealth/PowerHistory.hpp"
 #include "OrvaneMetrics/SystemHealth/StartupItemController.hpp"
 

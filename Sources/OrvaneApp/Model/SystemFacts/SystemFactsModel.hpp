@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OrvaneApp/Model/Life/HostSystem.hpp"
-#include "OrvaneApp/Model/Observed.hpp"
+#include "OrvaneApp/Model/Shell/Observed.hpp"
+#include "OrvaneApp/Model/SystemFacts/HostSystem.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Diagnosis/Diagnosis.hpp"
 #include "OrvaneMetrics/Health/PowerEvent.hpp"

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/AIEngine/EngineChooserText.hpp"
 
 #include "OrvaneAI/Cloud/CloudProviderDetails.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 
 namespace orvane::EngineChooserText {
 

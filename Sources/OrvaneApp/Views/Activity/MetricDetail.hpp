@@ -6,8 +6,8 @@
 #include "OrvaneApp/Design/ChartSeries.hpp"
 #include "OrvaneApp/Design/Math/ChartDomains.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
-#include "OrvaneApp/Model/AppModelHistory.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/AppModelHistory.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 #include "OrvaneApp/Views/Activity/ActivityRules.hpp"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Applications/ApplicationsOperations.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Apps/AppsModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 
 namespace orvane {
 

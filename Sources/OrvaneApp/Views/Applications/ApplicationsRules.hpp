@@ -4,8 +4,8 @@
 // left-behind tab lists, which data goes with a deleted application and the facts of the
 // detail pane. Pure; the widgets only show what these give.
 
-#include "OrvaneApp/Model/AppSection.hpp"
-#include "OrvaneApp/Model/TabRequest.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/TabRequest.hpp"
 #include "OrvaneApp/Views/Applications/ApplicationsText.hpp"
 #include "OrvaneStorage/Inventory/OwnershipGraph.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Archive/ArchiveWindows.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/ArchiveDocument.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveJobView.hpp"
 #include "OrvaneApp/Views/Archive/ArchiveWindowView.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"

@@ -2,7 +2,7 @@
 // The Battery screen's texts: the subtitle sentence, the discharge estimate, the facts strip,
 // the energy users and the details, each worked out from the model's values on every rebuild.
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneMetrics/Snapshots/AppUsage.hpp"
 #include "OrvaneMetrics/Snapshots/BatterySnapshot.hpp"

@@ -7,8 +7,8 @@
 
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
 #include "OrvaneApp/Design/Page.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 
 #include <QPointer>
 #include <vector>

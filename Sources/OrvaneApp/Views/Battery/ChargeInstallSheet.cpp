@@ -3,8 +3,8 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Charge/ChargeModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Battery/ChargeCardRules.hpp"
 
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 // Clean up area's `unblocked` whether the item may be deleted; a stale one never adds to it. (The
 // quarantine executor checks the item again when it moves it, whatever this line found.)
 
-#include "OrvaneApp/Model/RefreshGeneration.hpp"
+#include "OrvaneApp/Model/Shell/RefreshGeneration.hpp"
 #include "OrvaneStorage/Inventory/RunningProcess.hpp"
 #include "OrvaneStorage/Planner/CleanupProposal.hpp"
 

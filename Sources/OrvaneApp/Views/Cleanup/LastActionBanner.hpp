@@ -4,7 +4,7 @@
 // six detail lines until the user dismisses it or a newer action of the screen replaces it,
 // otherwise nothing at all.
 
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 
 #include <QWidget>
 

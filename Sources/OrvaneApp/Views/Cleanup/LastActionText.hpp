@@ -2,7 +2,7 @@
 // What the last-action banner and a row's problem line say about the outcome of clean-up
 // actions.
 
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // the new archive in the file manager while it exists. Nothing while no job of this screen has
 // a summary or while the next job of a kind runs.
 
-#include "OrvaneApp/Model/ActionArea.hpp"
+#include "OrvaneApp/Model/Shell/ActionArea.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 
 #include "OrvaneApp/Design/StyledButton.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Disk/FileActionRules.hpp"
 
 #include <QHBoxLayout>

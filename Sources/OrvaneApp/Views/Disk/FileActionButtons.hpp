@@ -4,7 +4,7 @@
 // compressing through the model and hand "Delete" to the caller, which as a rule asks first.
 // With every action refused the row shows nothing at all.
 
-#include "OrvaneApp/Model/ActionArea.hpp"
+#include "OrvaneApp/Model/Shell/ActionArea.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "OrvaneApp/Views/Disk/ItemActionsView.hpp"
 
 #include "OrvaneApp/Design/BusyLabel.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Disk/FileActionButtons.hpp"
 #include "OrvaneApp/Views/Disk/ItemActionRules.hpp"
 

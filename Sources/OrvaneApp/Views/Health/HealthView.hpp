@@ -7,7 +7,7 @@
 #include "OrvaneApp/Design/ChartSeries.hpp"
 #include "OrvaneApp/Design/Math/HistoryRange.hpp"
 #include "OrvaneApp/Design/Page.hpp"
-#include "OrvaneApp/Model/TaskHandle.hpp"
+#include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 
 #include <QPointer>
 #include <string>

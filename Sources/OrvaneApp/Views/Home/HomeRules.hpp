@@ -2,7 +2,7 @@
 // The Home screen's rules: which alerts the "Needs attention" card lists, in which order and
 // how many, the buttons each alert offers, and when the recent changes are read again.
 
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneCore/Time/Date.hpp"
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"

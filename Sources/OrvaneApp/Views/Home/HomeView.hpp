@@ -6,7 +6,7 @@
 // read again when a storage action ends, the quarantine changes or a new minute begins.
 
 #include "OrvaneApp/Design/Page.hpp"
-#include "OrvaneApp/Model/LastActions.hpp"
+#include "OrvaneApp/Model/Shell/LastActions.hpp"
 #include "OrvaneApp/Model/Text/ChangeText.hpp"
 #include "OrvaneApp/Views/Home/DiskHeroText.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"

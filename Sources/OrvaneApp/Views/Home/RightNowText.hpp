@@ -3,7 +3,7 @@
 // and the start-up drive, each with its figure, a short explanation, the live series it draws
 // and the screen it opens. A figure that has no finite value reads "—".
 
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 #include "OrvaneCharge/ChargeConfig.hpp"
 #include "OrvaneCharge/ChargeControlState.hpp"
 #include "OrvaneMetrics/Health/StorageHealthReport.hpp"

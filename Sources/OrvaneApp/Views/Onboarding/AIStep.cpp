@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Onboarding/AIStep.hpp"
 
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/AIEngine/ModelInstallRow.hpp"
 #include "OrvaneApp/Views/Onboarding/CloudForm.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"

@@ -3,8 +3,8 @@
 #include "OrvaneAI/Cloud/CloudProviderDetails.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingText.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 

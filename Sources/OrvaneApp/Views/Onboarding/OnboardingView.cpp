@@ -5,8 +5,8 @@
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Assistant/AssistantModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingBlocks.hpp"
 #include "OrvaneApp/Views/Onboarding/ThisComputerStep.hpp"
 

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
 
-#include "OrvaneApp/Model/AppModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/OnboardingView.hpp"
 
 #include <QEvent>

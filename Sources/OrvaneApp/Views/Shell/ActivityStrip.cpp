@@ -6,10 +6,10 @@
 #include "OrvaneApp/Design/Shapes.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
-#include "OrvaneApp/Model/ActionGate.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupRemovals.hpp"
 #include "OrvaneApp/Model/Jobs/JobsModel.hpp"
+#include "OrvaneApp/Model/Shell/ActionGate.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Shell/MainWindow.hpp"
 
 #include "OrvaneApp/Design/PointerCursor.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Policies/PolicyModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Onboarding/WindowSheets.hpp"
 #include "OrvaneApp/Views/QtText.hpp"
 #include "OrvaneApp/Views/Shell/RootView.hpp"

@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Shell/RootView.hpp"
 
 #include "OrvaneApp/Design/WindowBackdrop.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/Shell/ActivityStrip.hpp"
 #include "OrvaneApp/Views/Shell/SectionView.hpp"
 #include "OrvaneApp/Views/Shell/ShellColours.hpp"

@@ -3,7 +3,7 @@
 // screen with its view state and builds the new one from its defaults; a section whose screen
 // is not built yet shows a placeholder page with its title.
 
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 // It keeps no state: everything it shows is rebuilt from the model.
 
 #include "OrvaneApp/Design/GlassSurface.hpp"
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 #include "OrvaneApp/Views/Shell/SidebarRules.hpp"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar's rows, badges and footer as texts and choices, so the widget only shows them.
 
-#include "OrvaneApp/Model/AppSection.hpp"
+#include "OrvaneApp/Model/Shell/AppSection.hpp"
 #include "OrvaneCore/Records/CapabilityReport.hpp"
 #include "OrvaneCore/Records/SystemAlert.hpp"
 #include "OrvaneMetrics/Snapshots/SystemSnapshot.hpp"

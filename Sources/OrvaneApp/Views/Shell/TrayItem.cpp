@@ -1,8 +1,8 @@
 #include "OrvaneApp/Views/Shell/TrayItem.hpp"
 
 #include "OrvaneApp/Design/Theme.hpp"
-#include "OrvaneApp/Model/AppModel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
+#include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Views/RefreshScheduler.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarImage.hpp"
 #include "OrvaneApp/Views/Shell/MenuBarPanel.hpp"
