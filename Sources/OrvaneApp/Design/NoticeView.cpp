@@ -69,4 +69,9 @@ void NoticeView::paintEvent(QPaintEvent*) {
                      withOpacity(marking.fill.resolve(*this), marking.fillOpacity));
 }
 
+bool NoticeView::says(const Content& content) const {
+    return content_.kind == content.kind && title_->text() == content.title &&
+           message_->text() == content.message;
+}
+
 } // namespace orvane::design

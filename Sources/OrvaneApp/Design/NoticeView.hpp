@@ -37,6 +37,8 @@ public:
     explicit NoticeView(Content content, QWidget* parent = nullptr);
 
     NoticeKind kind() const { return content_.kind; }
+    // Whether the notice already says what `content` says (kind, title and text alike).
+    bool says(const Content& content) const;
     SymbolView* symbolView() const { return symbol_; }
     TokenLabel* titleLabel() const { return title_; }
     TokenLabel* messageLabel() const { return message_; }

@@ -1,6 +1,7 @@
 #include "OrvaneApp/Views/OutcomeNotice.hpp"
 
 #include "OrvaneApp/Design/TokenLabel.hpp"
+#include "OrvaneApp/Model/Shell/OutcomeLog.hpp"
 
 namespace orvane {
 
@@ -28,9 +29,12 @@ NoticeView::Content outcomeNotice(const LastAction& outcome, std::function<void(
     return content;
 }
 
-bool showsOutcome(const NoticeView& shown, const NoticeView::Content& content) {
-    return shown.kind() == content.kind && shown.titleLabel()->text() == content.title &&
-           shown.messageLabel()->text() == content.message;
+std::optional<NoticeView::Content> areaOutcomeNotice(OutcomeLog& outcomes, ActionArea area) {
+    const LastAction* outcome = outcomes.of(area);
+    if (outcome == nullptr) {
+        return std::nullopt;
+    }
+    return outcomeNotice(*outcome, [&outcomes, area] { outcomes.dismiss(area); });
 }
 
 } // namespace orvane

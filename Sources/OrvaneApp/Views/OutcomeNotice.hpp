@@ -7,8 +7,11 @@
 #include "OrvaneApp/Views/Cleanup/LastActionText.hpp"
 
 #include <functional>
+#include <optional>
 
 namespace orvane {
+
+class OutcomeLog;
 
 // The notice kind that marks an outcome of `tone`.
 design::NoticeKind noticeKind(OutcomeTone tone);
@@ -17,7 +20,7 @@ design::NoticeKind noticeKind(OutcomeTone tone);
 // failed; `dismiss` clears the outcome.
 design::NoticeView::Content outcomeNotice(const LastAction& outcome, std::function<void()> dismiss);
 
-// Whether `shown` already says what `content` says (kind, title and text alike).
-bool showsOutcome(const design::NoticeView& shown, const design::NoticeView::Content& content);
+// The notice of the area's outcome, dismissed into `outcomes`; none while the area has none.
+std::optional<design::NoticeView::Content> areaOutcomeNotice(OutcomeLog& outcomes, ActionArea area);
 
 } // namespace orvane

@@ -24,13 +24,13 @@
 #include "Platform/MountTable.hpp"
 #include "Platform/QuotedName.hpp"
 #include "Platform/RandomUUID.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <dirent.h>
@@ -68,14 +68,6 @@ using platform::SystemFiles::entryExists;
 bool isGone(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
-}
-
-std::optional<std::string> resolved(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer) == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(buffer);
 }
 
 bool stopRequested(const std::shared_ptr<CompressionStop>& stop) {
@@ -534,8 +526,8 @@ std::optional<std::string> refusal(const std::string& path, const std::string& h
         }
     }
     // Decided on the resolved folder that holds the item, not on the text of the path.
-    const auto resolvedParent = resolved(parentOf(path));
-    const auto resolvedHome = resolved(home);
+    const auto resolvedParent = platform::resolvedPath(parentOf(path));
+    const auto resolvedHome = platform::resolvedPath(home);
     const bool inside =
         path.starts_with(home + "/") && resolvedParent && resolvedHome &&
         (*resolvedParent == *resolvedHome ||
@@ -618,8 +610,8 @@ CreateResult create(const std::string& path, const std::string& home, const Path
     // apart on its own before its last read, as where no change time tells of writes.
     const bool movable =
         !manifest.isFolder ||
-        platform::keepsFolderContentsOnRename(
-            platform::MountTable::fileSystemTypeOf(resolved(parent).value_or(parent)));
+        platform::keepsFolderContentsOnRename(platform::MountTable::fileSystemTypeOf(
+            platform::resolvedPath(parent).value_or(parent)));
     std::optional<ItemAside> aside;
     try {
         if (movable) {

@@ -2,11 +2,10 @@
 
 #include "Platform/AsciiCase.hpp"
 #include "Platform/DesktopEntry.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SystemFiles.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -15,12 +14,6 @@ namespace orvane {
 namespace {
 
 constexpr std::string_view flatpakExports = "/exports/share/applications";
-
-std::optional<std::string> resolved(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-    return target ? std::optional<std::string>(target.get()) : std::nullopt;
-}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -71,12 +64,12 @@ std::optional<std::string> packageOf(const std::string& entryPath,
                                      const std::optional<std::string>& program,
                                      const PackageOwner& packages) {
     std::vector<std::string> candidates{entryPath};
-    if (const auto target = resolved(entryPath)) {
+    if (const auto target = platform::resolvedPath(entryPath)) {
         candidates.push_back(*target);
     }
     if (program) {
         candidates.push_back(*program);
-        if (const auto target = resolved(*program)) {
+        if (const auto target = platform::resolvedPath(*program)) {
             candidates.push_back(*target);
         }
     }
@@ -130,7 +123,8 @@ std::optional<AppInstallation> appInstallationOf(const platform::DesktopEntry& e
     }
     // A command on the search path is often a link into the folder the program lives in
     // (/usr/bin/brave-browser-stable leads into /opt/brave.com).
-    const auto location = programLocation(resolved(*program).value_or(*program), home, systemRoot);
+    const auto location =
+        programLocation(platform::resolvedPath(*program).value_or(*program), home, systemRoot);
     // A folder in /opt that a package lists is the package's, whatever file it runs.
     if (!location || owner(*location)) {
         return std::nullopt;

@@ -7,10 +7,10 @@
 #include "Platform/DesktopApplicationIndex.hpp"
 #include "Platform/DesktopEntry.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/ResolvedPath.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -87,9 +87,7 @@ std::optional<std::string> realProgram(const InstalledApp& app) {
     if (!program) {
         return std::nullopt;
     }
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(program->c_str(), nullptr),
-                                                             &std::free);
-    return target ? std::optional<std::string>(target.get()) : std::nullopt;
+    return platform::resolvedPath(*program);
 }
 
 // Each program folder narrowed to its own program, so that removing one application never

@@ -6,22 +6,15 @@
 #include "OrvaneStorage/Inventory/ProgramChecksums.hpp"
 #include "OrvaneStorage/Inventory/SnapPublishers.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/ResolvedPath.hpp"
 #include "Platform/SystemFiles.hpp"
 
-#include <cstdlib>
-#include <memory>
 #include <set>
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view updateWaiting = ", an update is waiting";
-
-std::optional<std::string> resolved(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-    return target ? std::optional<std::string>(target.get()) : std::nullopt;
-}
 
 // What one reading of the system's records knows, shared by every application of a call.
 class Records {
@@ -131,7 +124,7 @@ InstallationSignatureReader::programSignatures(const std::vector<std::string>& p
     std::vector<std::optional<std::string>> programs;
     std::set<std::string, std::less<>> names;
     for (const std::string& path : paths) {
-        programs.push_back(resolved(path));
+        programs.push_back(platform::resolvedPath(path));
         if (programs.back()) {
             const auto listed = checksums.listedNames(*programs.back());
             names.insert(listed.begin(), listed.end());
@@ -178,7 +171,7 @@ InstallationSignatureReader::signatures(const std::vector<InstalledApp>& apps) c
     std::vector<std::optional<std::string>> programs;
     std::vector<ProgramChecksums::Program> checked;
     for (const InstalledApp& app : apps) {
-        programs.push_back(app.program() ? resolved(*app.program()) : std::nullopt);
+        programs.push_back(app.program() ? platform::resolvedPath(*app.program()) : std::nullopt);
         if (isPackage(app)) {
             packages.insert(app.installation->name);
             if (programs.back()) {

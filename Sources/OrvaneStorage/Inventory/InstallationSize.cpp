@@ -2,9 +2,8 @@
 
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/InstalledPackageFiles.hpp"
+#include "Platform/ResolvedPath.hpp"
 
-#include <cstdlib>
-#include <memory>
 #include <sys/stat.h>
 
 namespace orvane {
@@ -17,9 +16,8 @@ std::int64_t installedSize(const AppInstallation& installation,
             return 0;
         }
         // A snap's "current" is a link to the revision in use, which is what is measured.
-        const std::unique_ptr<char, decltype(&std::free)> resolved(
-            ::realpath(installation.location.c_str(), nullptr), &std::free);
-        return SystemData::sizeOnDisk(resolved ? resolved.get() : installation.location);
+        return SystemData::sizeOnDisk(
+            platform::resolvedPath(installation.location).value_or(installation.location));
     }
     std::int64_t bytes = 0;
     for (const auto& path : packages.filesOf(installation.name)) {

@@ -1,6 +1,6 @@
 #include "OrvaneApp/Views/Activity/ActivityView.hpp"
 
-#include "OrvaneApp/Design/NoticeView.hpp"
+#include "OrvaneApp/Design/NoticeSlot.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/TokenLabel.hpp"
 #include "OrvaneApp/Model/Live/LiveModel.hpp"
@@ -68,7 +68,8 @@ ActivityView::ActivityView(AppModel& model, QWidget* parent)
     header_->trailing().addWidget(rangePicker_, 0, Qt::AlignVCenter);
     sections().addWidget(header_);
 
-    noticeSlot_ = slot(QStringLiteral("noticeSlot"), &column());
+    noticeSlot_ = new design::NoticeSlot(&column());
+    noticeSlot_->setObjectName(QStringLiteral("noticeSlot"));
     sections().addWidget(noticeSlot_);
     strip_ = new MetricStrip(model_, range_, &column());
     sections().addWidget(strip_);
@@ -124,20 +125,8 @@ void ActivityView::refresh() {
         {QString::fromUtf8(ActivityText::processes),
          QString::fromStdString(limitsTabLabel(model_.policies().cpuLimits().size(),
                                                model_.policies().activePolicies().size()))});
-    const LastAction* outcome = model_.outcomes().of(ActionArea::activity);
-    const auto content =
-        outcome ? std::optional(outcomeNotice(
-                      *outcome, [this] { model_.outcomes().dismiss(ActionArea::activity); }))
-                : std::nullopt;
-    if (notice_ && (!content || !showsOutcome(*notice_, *content))) {
-        delete notice_.data();
-    }
-    if (content && !notice_) {
-        notice_ = new NoticeView(*content, noticeSlot_);
-        notice_->setObjectName(QStringLiteral("lastActionNotice"));
-        noticeSlot_->layout()->addWidget(notice_);
-    }
-    noticeSlot_->setVisible(notice_ != nullptr);
+    noticeSlot_->present(areaOutcomeNotice(model_.outcomes(), ActionArea::activity),
+                         QStringLiteral("lastActionNotice"));
 }
 
 void ActivityView::showDetail() {

@@ -18,7 +18,7 @@ class MetricStrip;
 class RefreshScheduler;
 class SegmentedPicker;
 namespace design {
-class NoticeView;
+class NoticeSlot;
 class PageHeader;
 } // namespace design
 
@@ -49,8 +49,7 @@ private:
     design::PageHeader* header_;
     SegmentedPicker* tabPicker_;
     SegmentedPicker* rangePicker_;
-    QWidget* noticeSlot_;
-    QPointer<design::NoticeView> notice_;
+    design::NoticeSlot* noticeSlot_;
     MetricStrip* strip_;
     QWidget* detailSlot_;
     QPointer<MetricDetail> detail_;

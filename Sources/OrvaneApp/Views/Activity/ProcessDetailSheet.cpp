@@ -2,6 +2,7 @@
 
 #include "OrvaneApp/Design/Badge.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
+#include "OrvaneApp/Design/NoticeSlot.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/StyledButton.hpp"
 #include "OrvaneApp/Design/Theme.hpp"
@@ -51,9 +52,7 @@ ProcessDetailSheet::ProcessDetailSheet(AppModel& model, ProcessSample opened, QW
     rowsColumn_ = new QVBoxLayout;
     rowsColumn_->setSpacing(6);
     column->addLayout(rowsColumn_);
-    noticeSlot_ = new QWidget(this);
-    auto* noticeLayout = new QVBoxLayout(noticeSlot_);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeSlot_ = new design::NoticeSlot(this);
     column->addWidget(noticeSlot_);
 
     scheduler_->follow(&model_.live(), &LiveModel::snapshotDidChange);
@@ -62,7 +61,7 @@ ProcessDetailSheet::ProcessDetailSheet(AppModel& model, ProcessSample opened, QW
 }
 
 NoticeView* ProcessDetailSheet::protectionNotice() const {
-    return notice_.data();
+    return noticeSlot_->notice();
 }
 
 void ProcessDetailSheet::refresh() {
@@ -93,21 +92,14 @@ void ProcessDetailSheet::refresh() {
     // The check for throttling: the strictest reason the engine would give.
     const auto decision =
         ProtectedProcessPolicy::evaluate(current, model_.policies().protection(), true, false);
-    const QString reason =
-        decision.isAllowed() ? QString() : QString::fromStdString(decision.reason().value_or(""));
-    if (notice_ && (decision.isAllowed() || notice_->messageLabel()->text() != reason)) {
-        delete notice_.data();
+    std::optional<NoticeView::Content> notice;
+    if (!decision.isAllowed()) {
+        notice.emplace();
+        notice->kind = NoticeKind::info;
+        notice->title = QString::fromUtf8(ProcessDetailText::protectedTitle);
+        notice->message = QString::fromStdString(decision.reason().value_or(""));
     }
-    if (!decision.isAllowed() && !notice_) {
-        NoticeView::Content content;
-        content.kind = NoticeKind::info;
-        content.title = QString::fromUtf8(ProcessDetailText::protectedTitle);
-        content.message = reason;
-        notice_ = new NoticeView(std::move(content), noticeSlot_);
-        notice_->setObjectName(QStringLiteral("protectionNotice"));
-        noticeSlot_->layout()->addWidget(notice_);
-    }
-    noticeSlot_->setVisible(notice_ != nullptr);
+    noticeSlot_->present(notice, QStringLiteral("protectionNotice"));
 }
 
 } // namespace orvane

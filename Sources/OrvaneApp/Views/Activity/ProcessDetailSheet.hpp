@@ -6,7 +6,6 @@
 #include "OrvaneMetrics/Snapshots/ProcessSample.hpp"
 
 #include <QDialog>
-#include <QPointer>
 #include <vector>
 
 class QVBoxLayout;
@@ -19,6 +18,7 @@ class RefreshScheduler;
 namespace design {
 class Badge;
 class KeyValueRow;
+class NoticeSlot;
 class NoticeView;
 class StyledButton;
 } // namespace design
@@ -50,8 +50,7 @@ private:
     design::StyledButton* close_;
     QVBoxLayout* rowsColumn_;
     std::vector<design::KeyValueRow*> rows_;
-    QWidget* noticeSlot_;
-    QPointer<design::NoticeView> notice_;
+    design::NoticeSlot* noticeSlot_;
     RefreshScheduler* scheduler_;
 };
 

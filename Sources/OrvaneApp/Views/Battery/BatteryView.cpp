@@ -5,6 +5,7 @@
 #include "OrvaneApp/Design/GlassSurface.hpp"
 #include "OrvaneApp/Design/KeyValueRow.hpp"
 #include "OrvaneApp/Design/LinkButton.hpp"
+#include "OrvaneApp/Design/NoticeSlot.hpp"
 #include "OrvaneApp/Design/NoticeView.hpp"
 #include "OrvaneApp/Design/PageHeader.hpp"
 #include "OrvaneApp/Design/PointerOnHover.hpp"
@@ -123,7 +124,8 @@ BatteryView::BatteryView(AppModel& model, QWidget* parent)
     present_ = new QWidget(&column());
     present_->setObjectName(QStringLiteral("batteryContent"));
     auto* parts = stacked(present_, Page::sectionSpacing);
-    noticeSlot_ = slot(QStringLiteral("noticeSlot"), present_);
+    noticeSlot_ = new design::NoticeSlot(present_);
+    noticeSlot_->setObjectName(QStringLiteral("noticeSlot"));
     parts->addWidget(noticeSlot_);
     chargeCard_ = new ChargeControlCard(model_, present_);
     parts->addWidget(chargeCard_);
@@ -209,7 +211,8 @@ void BatteryView::refresh() {
     if (!battery.isPresent) {
         return;
     }
-    showNotice();
+    noticeSlot_->present(areaOutcomeNotice(model_.outcomes(), ActionArea::battery),
+                         QStringLiteral("lastActionNotice"));
     const auto trend = dischargeTrend(charge_, battery.state);
     trend_->setText(toQString(trend.text));
     trend_->setFont(uiFont(trend.estimated ? 11 : 10));
@@ -272,23 +275,6 @@ void BatteryView::showHistory(std::vector<SamplePoint> charge, std::vector<Sampl
     powerNote->setObjectName(QStringLiteral("powerNote"));
     powerHistory_->content().addWidget(powerNote);
     refresh_->schedule();
-}
-
-void BatteryView::showNotice() {
-    const LastAction* outcome = model_.outcomes().of(ActionArea::battery);
-    const auto content =
-        outcome ? std::optional(outcomeNotice(
-                      *outcome, [this] { model_.outcomes().dismiss(ActionArea::battery); }))
-                : std::nullopt;
-    if (notice_ && (!content || !showsOutcome(*notice_, *content))) {
-        delete notice_.data();
-    }
-    if (content && !notice_) {
-        notice_ = new NoticeView(*content, noticeSlot_);
-        notice_->setObjectName(QStringLiteral("lastActionNotice"));
-        noticeSlot_->layout()->addWidget(notice_);
-    }
-    noticeSlot_->setVisible(notice_ != nullptr);
 }
 
 QWidget* BatteryView::makeStrip() {

@@ -10,7 +10,6 @@
 #include "OrvaneApp/Model/Shell/AppModel.hpp"
 #include "OrvaneApp/Model/Shell/TaskHandle.hpp"
 
-#include <QPointer>
 #include <vector>
 
 class QAbstractButton;
@@ -24,6 +23,7 @@ class SegmentedPicker;
 
 namespace design {
 class Card;
+class NoticeSlot;
 class NoticeView;
 class PageHeader;
 class TimeSeriesChart;
@@ -59,7 +59,6 @@ private:
     void refresh();
     void load();
     void showHistory(std::vector<SamplePoint> charge, std::vector<SamplePoint> power);
-    void showNotice();
     QWidget* makeStrip();
     QWidget* makeEnergyUsers();
     QWidget* makeDetails();
@@ -76,8 +75,7 @@ private:
     SegmentedPicker* rangePicker_;
     design::NoticeView* noBattery_;
     QWidget* present_;
-    QWidget* noticeSlot_;
-    QPointer<design::NoticeView> notice_;
+    design::NoticeSlot* noticeSlot_;
     ChargeControlCard* chargeCard_;
     design::Card* chargeHistory_;
     design::Card* powerHistory_;

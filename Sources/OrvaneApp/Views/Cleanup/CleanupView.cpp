@@ -213,7 +213,7 @@ void CleanupView::rebuild() {
         // again in its place.
         auto content =
             outcomeNotice(*outcome, [this] { model_.outcomes().dismiss(ActionArea::cleanup); });
-        if (!showsOutcome(*lastResult_, content)) {
+        if (!lastResult_->says(content)) {
             auto* fresh = new NoticeView(std::move(content));
             fresh->setObjectName(QStringLiteral("lastResult"));
             delete page_->sections().replaceWidget(lastResult_, fresh);
