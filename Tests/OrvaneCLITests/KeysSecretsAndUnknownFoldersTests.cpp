@@ -1,3 +1,4 @@
+#include "DesktopHomeRuns.hpp"
 #include "KestrinSession.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 
@@ -58,20 +59,7 @@ protected:
         desktop.file(".config/quiet/data.bin");
     }
 
-    // What `cleanup list --all` offers after a scan of the home, by home-relative path.
-    std::map<std::string, JSONValue> offered() const {
-        const auto scanned = session.run({"scan", "home"});
-        EXPECT_EQ(scanned.status, 0) << scanned.out << scanned.err;
-        const auto listed = session.run({"cleanup", "list", "--all", "--no-duplicates"});
-        EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
-        std::map<std::string, JSONValue> items;
-        if (const auto* list = listed.json()["items"]->arrayValue()) {
-            for (const auto& item : *list) {
-                items.emplace(*item["path"]->stringValue(), item);
-            }
-        }
-        return items;
-    }
+    std::map<std::string, JSONValue> offered() const { return DesktopHomeRuns::offered(session); }
 
     // What `remove --confirm` of every home-relative path did with each: the refusal, or
     // the guard said beside the moved item ("" when none), by home-relative path.
@@ -80,12 +68,7 @@ protected:
         std::string said;
     };
     std::map<std::string, Removal> removing(const std::vector<std::string>& paths) const {
-        std::vector<std::string> arguments = {"remove"};
-        for (const std::string& path : paths) {
-            arguments.push_back(desktop.at(path));
-        }
-        arguments.emplace_back("--confirm");
-        const auto result = session.run(arguments);
+        const auto result = DesktopHomeRuns::removing(session, desktop, paths);
         std::map<std::string, Removal> done;
         const auto relative = [&](const JSONValue& entry) {
             return entry["path"]->stringValue()->substr(session.home().size() + 1);
