@@ -448,8 +448,13 @@ std::vector<IndexedItem> StorageIndex::ancestors(const IndexedItem& item) const 
 
 void StorageIndex::forEachChild(std::int64_t parentID, std::int64_t most,
                                 const std::function<void(IndexedItem)>& visit) const {
-    db_->forEachRow(childrenSQL + " LIMIT ?", {parentID, most},
-                    [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
+    readChildren(*db_, parentID, most, visit);
+}
+
+void StorageIndex::readChildren(Database& db, std::int64_t parentID, std::int64_t most,
+                                const std::function<void(IndexedItem)>& visit) {
+    db.forEachRow(childrenSQL + " LIMIT ?", {parentID, most},
+                  [&visit](const Row& row) { visit(IndexedItemCodec::decodeSelected(row)); });
 }
 
 std::vector<ScanRootRecord> StorageIndex::roots() const {

@@ -151,6 +151,36 @@ public:
     // parent's path and the name say it); `visit` must not use the index.
     void forEachChild(std::int64_t parentID, std::int64_t most,
                       const std::function<void(IndexedItem)>& visit) const;
+
+    // forEachChild for a walk that compares the rows below folder after folder with what it
+    // finds: through a connection of its own, `foldersPerTransaction` folders to a read
+    // transaction. A read outside a transaction takes and lets go of the log's read lock, two
+    // system calls a folder, which took a fifth of such a walk's time. What it reads is at most
+    // that many folders old, and a transaction so short never keeps the log from being copied
+    // back for long. An index in memory, or a file a second connection cannot open, is read
+    // through the index's own connection.
+    class ChildReads {
+    public:
+        static constexpr int foldersPerTransaction = 256;
+
+        explicit ChildReads(const StorageIndex& index);
+        ~ChildReads();
+        ChildReads(const ChildReads&) = delete;
+        ChildReads& operator=(const ChildReads&) = delete;
+
+        void forEachChild(std::int64_t parentID, std::int64_t most,
+                          const std::function<void(IndexedItem)>& visit);
+        // Ends the transaction open, if any: the next read sees the file as it is then.
+        void renew() noexcept;
+
+        const StorageIndex& index() const { return index_; }
+
+    private:
+        const StorageIndex& index_;
+        std::shared_ptr<Database> own_;
+        int reads_ = 0;
+        bool open_ = false;
+    };
     // The rows above `item`, nearest first, following parent ids; stops at a row without
     // parent, at a missing id, or after 4096 rows.
     std::vector<IndexedItem> ancestors(const IndexedItem& item) const;
@@ -322,6 +352,9 @@ public:
     void deleteAll();
 
 private:
+    // forEachChild's reading, through `db`.
+    static void readChildren(Database& db, std::int64_t parentID, std::int64_t most,
+                             const std::function<void(IndexedItem)>& visit);
     std::optional<IndexedItem> firstItem(std::string_view condition,
                                          const std::vector<SQLValue>& params) const;
     std::vector<IndexedItem> selectItems(std::string_view condition,

@@ -17,18 +17,18 @@ constexpr std::size_t roomKept = 1024;
 
 } // namespace
 
-void IndexedChildren::load(const StorageIndex& index, std::int64_t folderID,
+void IndexedChildren::load(StorageIndex::ChildReads& reads, std::int64_t folderID,
                            std::string_view folderPath) {
     clear();
     folderID_ = folderID;
     // One row more than may be held tells a folder to look up, without reading all of it.
-    index.forEachChild(folderID, static_cast<std::int64_t>(mostHeld) + 1,
+    reads.forEachChild(folderID, static_cast<std::int64_t>(mostHeld) + 1,
                        [this](const IndexedItem& row) { hold(row); });
     if (rows_.size() > mostHeld) {
         clear();
         folderID_ = folderID;
         lookedUp_ = true;
-        index_ = &index;
+        index_ = &reads.index();
         folderPath_ = folderPath;
         return;
     }

@@ -25,9 +25,9 @@ class IndexedChildren {
 public:
     static constexpr std::size_t mostHeld = 65536;
 
-    // Replaces what is held by the rows whose parent is `folderID`, the row of `folderPath`.
-    // The index must outlive what is loaded.
-    void load(const StorageIndex& index, std::int64_t folderID, std::string_view folderPath);
+    // Replaces what is held by the rows whose parent is `folderID`, the row of `folderPath`,
+    // read through `reads`. Its index must outlive what is loaded.
+    void load(StorageIndex::ChildReads& reads, std::int64_t folderID, std::string_view folderPath);
     // Holds nothing.
     void clear();
 

@@ -185,6 +185,7 @@ ScanSummary ScanWalk::run() {
             walkRoot(summary_.roots[k], k);
         }
         stopReadAhead();
+        childReads_.reset();
         // Only a walk of every root counts as a full scan; its roots alone do not say so. The
         // writer marks it after the last commit, before the connection checkpoints by itself
         // again (a mark written from here then could copy the whole log on this thread).
@@ -278,7 +279,12 @@ void ScanWalk::walkRoot(const std::string& root, std::size_t rootIndex) {
         frame.order.push_back(static_cast<std::uint32_t>(rootIndex));
     }
     readAndProcess(frame);
-    if (!walkLoop()) {
+    const bool walked = walkLoop();
+    // The next root's rows are read as they stand after this one's.
+    if (childReads_) {
+        childReads_->renew();
+    }
+    if (!walked) {
         abandon();
         summary_.cancelled = true;
         return;
@@ -430,7 +436,10 @@ ScanWalk::Frame& ScanWalk::pushFrame(std::string path, std::string name,
         frame.id = before->id;
         frame.before = *before;
         if (isContainer(before->kind)) {
-            frame.children.load(index_, before->id, path);
+            if (!childReads_) {
+                childReads_.emplace(index_);
+            }
+            frame.children.load(*childReads_, before->id, path);
         }
     } else {
         frame.id = newID();
@@ -703,6 +712,7 @@ void ScanWalk::stopReadAhead() noexcept {
 
 void ScanWalk::abandon() noexcept {
     stopReadAhead();
+    childReads_.reset();
     while (depth_ > 0) {
         frames_[--depth_].fd.reset();
     }

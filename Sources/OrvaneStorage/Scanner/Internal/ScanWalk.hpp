@@ -230,6 +230,8 @@ private:
     // The root being walked has a row already, so rows keep their ids and only the rows
     // that changed are written.
     bool changesOnly_ = false;
+    // Reads the rows below each folder entered in such a root; made at the first.
+    std::optional<StorageIndex::ChildReads> childReads_;
     std::int64_t nextID_ = 0;
     std::int64_t idLimit_ = 0;
     // Of the root being walked.
