@@ -124,6 +124,7 @@ CandidateGroups CandidateGathering::gather(
         SystemData::scan(basis_.systemRoot.path(), oneMiB, systemDataStarted, 3'000'000), gathered,
         systemDataStarted);
     ExtraCandidateSources::leaveOutInstalledSoftware(groups.systemData, basis_.graph().get());
+    groups.volumeTrash = sources.volumeTrashCandidates(Date::now());
     return groups;
 }
 
@@ -134,6 +135,7 @@ std::vector<ModelCandidate> CandidateGathering::joined(CandidateGroups groups) c
     append(list, std::move(groups.launchJobs));
     append(list, std::move(groups.snapshots));
     append(list, std::move(groups.systemData));
+    append(list, std::move(groups.volumeTrash));
     VendorAnnotation::annotate(list, basis_.graph().get(), basis_.home);
     return list;
 }

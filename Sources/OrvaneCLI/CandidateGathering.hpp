@@ -61,11 +61,13 @@ struct CandidateGroups {
     std::vector<ModelCandidate> launchJobs;
     std::vector<ModelCandidate> snapshots;
     std::vector<ModelCandidate> systemData;
+    std::vector<ModelCandidate> volumeTrash;
 };
 
 // Gathers every kind of cleanup candidate a model is asked about, the same way for every
 // command: the indexed items, attachment age groups, duplicate copies, background jobs,
-// local snapshots and System Data items. The basis must outlive the gathering.
+// local snapshots, System Data items and the trash folders of other volumes. The basis must outlive
+// the gathering.
 class CandidateGathering {
 public:
     explicit CandidateGathering(const CandidateBasis& basis) : basis_(basis) {}

@@ -119,8 +119,7 @@ void addTargets(const CleanupProposal& proposal, std::vector<ActionTarget>& targ
         targets.push_back(ActionTarget{
             .id = proposal.id + "#" + std::to_string(index),
             .path = member.path,
-            .identity =
-                FileIdentity{.key = {member.dev, member.inode}, .isDirectory = false},
+            .identity = FileIdentity{.key = {member.dev, member.inode}, .isDirectory = false},
             .individuallyConfirmed = true,
             .externalRiskHint = std::nullopt,
             .modelApproved = std::nullopt,
@@ -188,9 +187,8 @@ int apply(const AgentContext& context, const std::vector<CleanupProposal>& propo
     JSONValue::Array problems;
     JSONValue::Array movedItems;
     for (const auto& result : batch.results) {
-        if (auto why = outcomeProblem(result.outcome)) {
-            problems.push_back(JSONValue::object(
-                {{"path", PathText::json(result.path)}, {"why", std::move(*why)}}));
+        if (auto problem = problemOf(result.path, result.outcome)) {
+            problems.emplace_back(std::move(*problem));
             continue;
         }
         ++moved;

@@ -53,7 +53,7 @@ const Command commands[] = {
     {"cpu-limit", orvane::cli::agentCPULimit},
     {"system-data", [](const Arguments&) { return orvane::cli::agentSystemData(); }},
     {"history", orvane::cli::agentHistory},
-    {"remove", orvane::cli::agentRemove, {"--confirm"}},
+    {"remove", orvane::cli::agentRemove, {"--confirm", "--delete-permanently"}},
     {"archive", orvane::cli::agentArchive, {"--confirm", "--replace", "--keep"}},
     {"uninstall",
      orvane::cli::agentUninstall,

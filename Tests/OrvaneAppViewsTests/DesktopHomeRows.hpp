@@ -11,6 +11,7 @@
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
 #include "OrvaneAppModelTests/StorageModelSupport.hpp"
+#include "OrvaneCore/Paths/PathUtil.hpp"
 #include "OrvaneStorage/Inventory/AppInventory.hpp"
 #include "Support/LinuxDesktopHome.hpp"
 
@@ -41,8 +42,9 @@ protected:
         fixture.clock.advance(std::max(0.0, Date::now().secondsSince(fixture.clock.now())));
     }
 
-    // The rows of the Clean up list after a scan of the home, by home-relative path, with the
-    // graph of the fixture's own desktop entries, as the model builds it of this system's.
+    // The rows of the Clean up list after a scan of the home, by home-relative path (the full
+    // path outside the home), with the graph of the fixture's own desktop entries, as the
+    // model builds it of this system's.
     std::map<std::string, ShownRow> rows() {
         openedModel();
         // Folder access is granted on this system, as its slow facts say.
@@ -75,7 +77,10 @@ protected:
                 return label.isVisibleTo(label.window()) ? label.accessibleName().toStdString()
                                                          : std::string();
             };
-            shown[proposal.path.substr(home().string().size() + 1)] = ShownRow{
+            const std::string where = PathUtil::isSameOrInside(proposal.path, home().string())
+                                          ? proposal.path.substr(home().string().size() + 1)
+                                          : proposal.path;
+            shown[where] = ShownRow{
                 row->findChild<design::ElidedLabel*>(QStringLiteral("title"))->text().toStdString(),
                 visibleText(row->consequenceLabel()), visibleText(row->guardLabel()),
                 model().cleanup().selected().contains(proposal.id),

@@ -18,10 +18,10 @@
 namespace orvane {
 
 // The model candidates that the storage index alone cannot describe: age groups of chat and
-// mail attachment folders, duplicate copies, background jobs, local snapshots and System
-// Data items. Each source turns its input into candidates whose guard reason is always set;
-// it keeps no state, writes nothing and reports no error (what cannot be read leaves one
-// entry out).
+// mail attachment folders, duplicate copies, background jobs, local snapshots, System Data
+// items and the trash folders of other volumes. Each source turns its input into candidates whose
+// guard reason is always set; it keeps no state, writes nothing and reports no error (what cannot
+// be read leaves one entry out).
 //
 // A view of one planner (its rule engine, proposal building and activity provider), which
 // must outlive it. Calls run on the caller's thread.
@@ -62,6 +62,11 @@ public:
     std::vector<ModelCandidate> systemDataCandidates(const std::vector<SystemData::Item>& items,
                                                      const std::set<std::string>& excluding,
                                                      Date now) const;
+
+    // One candidate per trash folder of the running user on a mounted volume (VolumeTrash)
+    // that holds anything: its `files` folder, offered as the home's trash is, at its size on
+    // that volume.
+    std::vector<ModelCandidate> volumeTrashCandidates(Date now) const;
 
     // Leaves out the candidates that hold installed software (an application's folder is the
     // candidate or lies inside it): software is removed as an application, and only what

@@ -6,6 +6,7 @@
 #include "OrvaneStorage/Quarantine/QuarantineNames.hpp"
 #include "OrvaneStorage/Quarantine/ReadOnlyFolder.hpp"
 #include "OrvaneStorage/Quarantine/WayProblem.hpp"
+#include "OrvaneStorage/Safety/VolumeTrash.hpp"
 #include "Platform/ErrorMessage.hpp"
 #include "Platform/ExclusiveRename.hpp"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -65,7 +67,8 @@ bool insideAllowedRoot(const std::string& path, const std::vector<std::string>& 
             return true;
         }
     }
-    return false;
+    // What was taken from the user's trash on a volume goes back there, as it was admitted.
+    return VolumeTrash::holding(path, ::getuid()).has_value();
 }
 
 } // namespace

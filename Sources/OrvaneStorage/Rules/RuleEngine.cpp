@@ -5,12 +5,14 @@
 #include "OrvaneStorage/Planner/CleanupLocations.hpp"
 #include "OrvaneStorage/Rules/CredentialFileName.hpp"
 #include "OrvaneStorage/Rules/DefaultRulePack.hpp"
+#include "OrvaneStorage/Safety/VolumeTrash.hpp"
 #include "Platform/HomeFolder.hpp"
 #include "Platform/HomeSpelling.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace orvane {
@@ -52,6 +54,16 @@ Classification fallback(std::string title, DataCategory category, RiskLevel risk
     c.evidence.push_back(Evidence{std::move(kind), std::move(detail), std::nullopt});
     c.title = std::move(title);
     c.unitPath = std::move(unitPath);
+    return c;
+}
+
+// What `rule` says of any unit of its: category, risk, regeneration and confidence.
+Classification measuresOf(const StorageRule& rule) {
+    Classification c;
+    c.category = rule.category;
+    c.risk = rule.risk;
+    c.regeneration = rule.regeneration;
+    c.confidence = rule.confidence;
     return c;
 }
 
@@ -427,11 +439,7 @@ std::optional<Classification> RuleEngine::credentialVerdict(const std::string& n
 Classification RuleEngine::ruleVerdict(const StorageRule& rule, const PathUnits& units,
                                        std::size_t depth) const {
     const std::string unit = units.unit(depth);
-    Classification c;
-    c.category = rule.category;
-    c.risk = rule.risk;
-    c.regeneration = rule.regeneration;
-    c.confidence = rule.confidence;
+    Classification c = measuresOf(rule);
     const PlaceWords* words = wordsAt(rule, units.folded, depth);
     c.title = words != nullptr ? words->title : rule.title;
     c.evidence.push_back(Evidence{"rule", c.title + ": matches " + abbreviated(unit), rule.id});
@@ -465,6 +473,9 @@ Classification RuleEngine::ruleVerdict(const StorageRule& rule, const PathUnits&
 }
 
 Classification RuleEngine::unmatchedVerdict(const std::string& normal) const {
+    if (auto trash = volumeTrashVerdict(normal)) {
+        return *trash;
+    }
     if (insideHome(normal)) {
         if (const auto repository = enclosingRepository(normal)) {
             return fallback("Repository contents", DataCategory::repository, RiskLevel::protected_,
@@ -495,6 +506,38 @@ Classification RuleEngine::unmatchedVerdict(const std::string& normal) const {
     return fallback("Unknown location", DataCategory::unknown, RiskLevel::protected_,
                     RegenerationCost::impossible, Confidence::low, "path-convention",
                     "Outside the home folder and not covered by any rule");
+}
+
+std::optional<Classification> RuleEngine::volumeTrashVerdict(const std::string& normal) const {
+    const std::optional<std::string> contents = VolumeTrash::contentsFolder(normal, ::getuid());
+    if (!contents) {
+        return std::nullopt;
+    }
+    const auto trash = std::find_if(compiled_.begin(), compiled_.end(),
+                                    [](const CompiledRule& c) { return c.rule.id == "mac.trash"; });
+    if (trash == compiled_.end()) {
+        return std::nullopt;
+    }
+    const StorageRule& rule = trash->rule;
+    Classification c = measuresOf(rule);
+    c.title = rule.title;
+    c.evidence.push_back(Evidence{"rule", c.title + ": matches " + *contents, rule.id});
+    // What the home trash's contents say of themselves holds for every trash's.
+    std::string note = rule.notes;
+    if (const auto titled = placeTitles_.find(rule.id); titled != placeTitles_.end()) {
+        for (const PlaceWords& words : titled->second) {
+            if (!words.note.empty()) {
+                note = words.note;
+                break;
+            }
+        }
+    }
+    if (!note.empty()) {
+        c.evidence.push_back(Evidence{"note", note, rule.source});
+    }
+    c.ruleID = rule.id;
+    c.unitPath = contents;
+    return c;
 }
 
 std::optional<std::string> RuleEngine::enclosingRepository(const std::string& path) const {

@@ -152,9 +152,12 @@ private:
     std::string titleAt(const StorageRule& rule,
                         const std::vector<CompiledPattern::Component>& components,
                         std::size_t depth) const;
-    // The fixed verdicts where no rule decides: a repository's contents or unclassified in
-    // the home, system data, a system location or an unknown place outside it.
+    // The fixed verdicts where no rule decides: a volume's trash, a repository's contents or
+    // unclassified in the home, system data, a system location or an unknown place outside it.
     Classification unmatchedVerdict(const std::string& normal) const;
+    // The trash rule's verdict on the contents of a volume's trash of the running user
+    // (VolumeTrash), in the words of the home trash's contents; none for any other path.
+    std::optional<Classification> volumeTrashVerdict(const std::string& normal) const;
 
     std::string home_;
     // Paths typed through a link to the home, put in it.

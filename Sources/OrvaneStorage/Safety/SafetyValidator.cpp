@@ -12,6 +12,7 @@
 #include "OrvaneStorage/Rules/CredentialSearch.hpp"
 #include "OrvaneStorage/Safety/CanonicalText.hpp"
 #include "OrvaneStorage/Safety/OpenFiles.hpp"
+#include "OrvaneStorage/Safety/VolumeTrash.hpp"
 #include "OrvaneStorage/SystemData/SystemData.hpp"
 #include "Platform/AsciiCase.hpp"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -179,7 +181,11 @@ SafetyValidator::Result SafetyValidator::validate(const ActionTarget& target) co
 }
 
 std::optional<Refusal> SafetyValidator::pathRefusal(const std::string& path) const {
-    if (auto refused = policy_.pathRefusal(path)) {
+    // Outside the allowed folders, only what the user discarded on a volume is the user's to
+    // empty: the contents of that user's own trash there, as checked now.
+    if (auto refused = policy_.pathRefusal(path);
+        refused && !(refused->code == RefusalCode::outsideAllowedRoots &&
+                     VolumeTrash::holding(path, ::getuid()))) {
         return *refused;
     }
     // Outside the home folder, what the system helper never removes either: the package

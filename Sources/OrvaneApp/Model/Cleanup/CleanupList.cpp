@@ -9,6 +9,7 @@
 #include "OrvaneApp/Model/Cleanup/RuleProposalGuards.hpp"
 #include "OrvaneApp/Model/Shell/RunThenApply.hpp"
 #include "OrvaneCore/Records/AppSettings.hpp"
+#include "OrvaneStorage/Evidence/ExtraCandidateSources.hpp"
 #include "OrvaneStorage/Guard/CleanupGuard.hpp"
 #include "OrvaneStorage/Safety/SafetyPolicy.hpp"
 #include "OrvaneStorage/Scanner/PrivacyProtectedLocations.hpp"
@@ -115,6 +116,12 @@ void CleanupModel::buildWithRules() {
             }
             takeCandidateGuards(proposals,
                                 indexedCandidates(*service, *graph, home, excluded, now));
+            // No scan of the home reaches the trash of another volume.
+            for (ModelCandidate& trash :
+                 ExtraCandidateSources(service->planner()).volumeTrashCandidates(now)) {
+                trash.proposal.guardReason = std::move(trash.guardReason);
+                proposals.push_back(std::move(trash.proposal));
+            }
             return proposals;
         },
         [this](std::vector<CleanupProposal> proposals) {

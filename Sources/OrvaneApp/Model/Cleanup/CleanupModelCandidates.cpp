@@ -67,6 +67,7 @@ std::vector<ModelCandidate> gatherModelCandidates(const GatheringInput& input) {
     append(list, std::move(systemData));
     append(list, sources.launchdCandidates(input.graph.get(), input.now));
     append(list, sources.snapshotCandidates(input.service->snapshotReport().snapshots, input.now));
+    append(list, sources.volumeTrashCandidates(input.now));
     std::erase_if(list, [](const ModelCandidate& candidate) {
         return CleanupGuard::neverRemovable(candidate.guardReason) ||
                candidate.proposal.classification.risk == RiskLevel::protected_;
