@@ -2,12 +2,7 @@
 // passwords lie where no rule keeps them: a deploy key in a cache, a backup's password in the
 // environment file a user's unit reads.
 
-#include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
-#include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
-#include "OrvaneAppModelTests/StorageModelSupport.hpp"
-#include "OrvaneStorage/Inventory/AppInventory.hpp"
-#include "Support/LinuxDesktopHome.hpp"
+#include "OrvaneAppModelTests/DesktopHomeModelSupport.hpp"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -20,9 +15,9 @@ namespace {
 
 using testing::LinuxDesktopHome;
 
-class KeysInCachesRows : public testing::StorageModelTest {
+class KeysInCachesRows : public testing::DesktopHomeModelTest {
 protected:
-    KeysInCachesRows() : desktop(home(), fixture.folder.path() / "system") {
+    KeysInCachesRows() {
         desktop.file(".cache/deploytool/blob.bin");
         LinuxDesktopHome::write(desktop.at(".cache/deploytool/deploy"),
                                 "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk\n"
@@ -36,35 +31,16 @@ protected:
                                 "RESTIC_PASSWORD=hunter2\n");
         desktop.file(".config/restic/cache.bin");
         desktop.settled();
-        fixture.clock.advance(std::max(0.0, Date::now().secondsSince(fixture.clock.now())));
     }
 
     // The rows after a scan of the home while the rules decide, by home-relative path.
     std::map<std::string, CleanupProposal> rows() {
-        openedModel();
-        model().setFullDiskAccessGranted(true);
-        AppInventory::Options options;
-        options.systemLibrary = std::nullopt;
-        options.desktopEntryDirectories = std::vector<std::string>{desktop.systemEntries()};
-        options.packageStatus = desktop.system("var/lib/dpkg/status");
-        options.packageRoot = desktop.systemRoot().string();
-        AppsStateInjection(model().apps())
-            .setGraph(std::make_shared<const OwnershipGraph>(
-                AppInventory(home().string(), options).buildGraph()));
-        storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
-                                            .roots = {home().string()},
-                                            .minIndexedFileSize = 0},
-                                {});
-        model().cleanup().refreshProposals(true);
-        finish();
         std::map<std::string, CleanupProposal> shown;
-        for (const CleanupProposal& proposal : model().cleanup().proposals()) {
+        for (const CleanupProposal& proposal : proposalsAfterScan({desktop.systemEntries()})) {
             shown.emplace(proposal.path.substr(home().string().size() + 1), proposal);
         }
         return shown;
     }
-
-    LinuxDesktopHome desktop;
 };
 
 // A folder that holds a key or a secret is no row, or one that says so and is never ticked;

@@ -6,14 +6,10 @@
 
 #include "OrvaneApp/Design/ElidedLabel.hpp"
 #include "OrvaneApp/Design/LineLimitedText.hpp"
-#include "OrvaneApp/Model/Apps/AppsModel.hpp"
-#include "OrvaneApp/Model/Apps/AppsStateInjection.hpp"
 #include "OrvaneApp/Model/Cleanup/CleanupModel.hpp"
 #include "OrvaneApp/Views/Cleanup/ProposalRow.hpp"
-#include "OrvaneAppModelTests/StorageModelSupport.hpp"
+#include "OrvaneAppModelTests/DesktopHomeModelSupport.hpp"
 #include "OrvaneCore/Paths/PathUtil.hpp"
-#include "OrvaneStorage/Inventory/AppInventory.hpp"
-#include "Support/LinuxDesktopHome.hpp"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -34,42 +30,18 @@ struct ShownRow {
     bool asksFirst = false;
 };
 
-// A test makes its home's parts in its constructor, then settles the home.
-class DesktopHomeRowsTest : public StorageModelTest {
+class DesktopHomeRowsTest : public DesktopHomeModelTest {
 protected:
-    DesktopHomeRowsTest() : desktop(home(), fixture.folder.path() / "system") {
-        // The model's clock reads the machine's date, so that a month-old file is one to it.
-        fixture.clock.advance(std::max(0.0, Date::now().secondsSince(fixture.clock.now())));
-    }
-
     // The rows of the Clean up list after a scan of the home, by home-relative path (the full
-    // path outside the home), with the graph of the fixture's own desktop entries, as the
-    // model builds it of this system's.
+    // path outside the home), with the fixture's own desktop entries.
     std::map<std::string, ShownRow> rows() {
-        openedModel();
-        // Folder access is granted on this system, as its slow facts say.
-        model().setFullDiskAccessGranted(true);
-        AppInventory::Options options;
-        options.systemLibrary = std::nullopt;
-        options.desktopEntryDirectories = std::vector<std::string>{
-            desktop.systemEntries(), desktop.system("var/lib/snapd/desktop/applications"),
-            desktop.userEntries()};
-        options.packageStatus = desktop.system("var/lib/dpkg/status");
-        options.packageRoot = desktop.systemRoot().string();
-        AppsStateInjection(model().apps())
-            .setGraph(std::make_shared<const OwnershipGraph>(
-                AppInventory(home().string(), options).buildGraph()));
-        storage().scanner->scan(ScanRequest{.kind = ScanKind::custom,
-                                            .roots = {home().string()},
-                                            .minIndexedFileSize = 0},
-                                {});
-        model().cleanup().refreshProposals(true);
-        finish();
-
+        const auto& proposals = proposalsAfterScan(
+            {desktop.systemEntries(), desktop.system("var/lib/snapd/desktop/applications"),
+             desktop.userEntries()});
         std::map<std::string, ShownRow> shown;
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        for (const CleanupProposal& proposal : model().cleanup().proposals()) {
+        for (const CleanupProposal& proposal : proposals) {
             auto* row = new ProposalRow(model(), proposal, &window);
             layout->addWidget(row);
             QCoreApplication::processEvents();
@@ -88,8 +60,6 @@ protected:
         }
         return shown;
     }
-
-    LinuxDesktopHome desktop;
 };
 
 } // namespace orvane::testing
