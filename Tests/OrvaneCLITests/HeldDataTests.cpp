@@ -134,6 +134,27 @@ TEST_F(HeldDataTest, TheTrashGoesWithItsRecords) {
               LinuxDesktopHome::blobBytes);
 }
 
+// One item taken out of the trash takes its own record with it, and no other.
+TEST_F(HeldDataTest, AnItemOfTheTrashGoesWithItsOwnRecord) {
+    const std::string info = desktop.at(".local/share/Trash/info");
+    const auto moved = removed({".local/share/Trash/files/old-report.pdf"});
+    ASSERT_TRUE(moved.contains(desktop.at(".local/share/Trash/files/old-report.pdf")));
+    EXPECT_TRUE(moved.contains(info + "/old-report.pdf.trashinfo"));
+    EXPECT_FALSE(std::filesystem::exists(info + "/old-report.pdf.trashinfo"));
+    EXPECT_TRUE(std::filesystem::exists(info + "/drafts.trashinfo"));
+
+    const auto listed = session.run({"quarantine", "list"});
+    std::vector<std::string> restore = {"quarantine", "restore"};
+    for (const auto& held : *listed.json()["items"]->arrayValue()) {
+        restore.push_back(std::to_string(static_cast<std::int64_t>(*held["id"]->numberValue())));
+    }
+    ASSERT_EQ(restore.size(), 4U) << listed.out;
+    const auto restored = session.run(restore);
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    EXPECT_TRUE(std::filesystem::exists(info + "/old-report.pdf.trashinfo"));
+    EXPECT_TRUE(std::filesystem::exists(desktop.at(".local/share/Trash/files/old-report.pdf")));
+}
+
 // A data folder that holds the user's own work says that removing it loses that work, not
 // that it resets the app; removing a path inside it says the same.
 TEST_F(HeldDataTest, TheUsersOwnWorkIsToldAsLost) {

@@ -23,19 +23,32 @@ bool isTrashFolder(const std::string& folder) {
 } // namespace
 
 std::optional<std::string> infoBeside(const std::string& path) {
-    if (PathUtil::lastComponent(path) != "files") {
-        return std::nullopt;
-    }
-    const std::optional<std::string> trash = PathUtil::parent(path);
-    if (!trash || !isTrashFolder(*trash)) {
-        return std::nullopt;
-    }
-    const std::string info = PathUtil::join(*trash, "info");
+    const auto trashOf = [](const std::string& files) -> std::optional<std::string> {
+        if (PathUtil::lastComponent(files) != "files") {
+            return std::nullopt;
+        }
+        auto trash = PathUtil::parent(files);
+        return trash && isTrashFolder(*trash) ? trash : std::nullopt;
+    };
     struct stat status {};
-    if (::lstat(info.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (const auto trash = trashOf(path)) {
+        const std::string info = PathUtil::join(*trash, "info");
+        if (::lstat(info.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            return std::nullopt;
+        }
+        return info;
+    }
+    const auto files = PathUtil::parent(path);
+    const auto trash = files ? trashOf(*files) : std::nullopt;
+    if (!trash) {
         return std::nullopt;
     }
-    return info;
+    const std::string record = PathUtil::join(PathUtil::join(*trash, "info"),
+                                              PathUtil::lastComponent(path) + ".trashinfo");
+    if (::lstat(record.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return record;
 }
 
 std::optional<ActionTarget> of(const ActionTarget& files) {

@@ -12,13 +12,14 @@ namespace orvane {
 // what moves `files` away moves `info` with it, or the trash would list records of nothing.
 namespace TrashCompanion {
 
-// The `info` folder of the trash whose `files` folder is `path`: its parent is the home's
-// trash ("Trash") or a volume's (".Trash-<uid>", or a numbered folder of ".Trash") and holds
-// a real `info` folder. None for any other path.
+// The records of what `path` holds in a trash: for a trash's `files` folder, its `info` folder;
+// for one item of `files`, that item's `<name>.trashinfo`. The trash is the home's ("Trash")
+// or a volume's (".Trash-<uid>", or a numbered folder of ".Trash"), and the records must be a
+// real folder or file. None for any other path.
 std::optional<std::string> infoBeside(const std::string& path);
 
-// The target that moves that `info` folder along with `files`, as confirmed as `files` was;
-// none when `files` is no trash's or its `info` folder cannot be examined.
+// The target that moves those records along with `files` or its item, as confirmed as it was;
+// none when the path is no trash's or its records cannot be examined.
 std::optional<ActionTarget> of(const ActionTarget& files);
 
 } // namespace TrashCompanion
