@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace orvane::design {
@@ -168,6 +169,32 @@ TEST(WindowBackdrop, FrostedCopyFollowsSizeAppearanceAndGlow) {
     EXPECT_NE(backdrop.frostedCopy(), first);
     backdrop.resize(400, 240);
     EXPECT_EQ(backdrop.frostedCopy().size(), QSize(50, 30));
+}
+
+// At a side that is no multiple of eight the copy's last pixels are covered by the paint only
+// in part; they must still be the veil, not what the image's memory held, since the blur
+// spreads them along that edge of every glass surface lying there.
+TEST(WindowBackdrop, TheFrostedCopyIsTheVeilUpToItsLastPixels) {
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        for (const QSize size : {QSize(1120, 900), QSize(1001, 899)}) {
+            WindowBackdrop backdrop(Theme::good);
+            backdrop.setPalette(paletteFor(look));
+            backdrop.resize(size);
+            const QImage copy = backdrop.frostedCopy();
+            const int last = copy.height() - 1;
+            int differing = 0;
+            for (int x = 0; x < copy.width(); ++x) {
+                const QRgb edge = copy.pixel(x, last);
+                const QRgb inside = copy.pixel(x, last - 1);
+                differing += qAlpha(edge) != 255 || std::abs(qRed(edge) - qRed(inside)) > 2 ||
+                             std::abs(qGreen(edge) - qGreen(inside)) > 2 ||
+                             std::abs(qBlue(edge) - qBlue(inside)) > 2;
+            }
+            const QRgb corner = copy.pixel(copy.width() - 1, last);
+            EXPECT_EQ(differing, 0) << size.width() << "x" << size.height();
+            EXPECT_EQ(qAlpha(corner), 255);
+        }
+    }
 }
 
 } // namespace

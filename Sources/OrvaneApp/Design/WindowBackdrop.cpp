@@ -39,6 +39,13 @@ QImage imageAtScale(const QSize& size, double ratio) {
     return image;
 }
 
+// No desktop shows through a window here, so the veil is laid opaque.
+QColor opaqueVeil(Appearance appearance) {
+    QColor veil = Theme::canvasVeil.resolve(appearance);
+    veil.setAlphaF(1);
+    return veil;
+}
+
 } // namespace
 
 WindowBackdrop::WindowBackdrop(DynamicColour state, QWidget* parent)
@@ -87,10 +94,7 @@ QColor WindowBackdrop::glowColour() const {
 
 void WindowBackdrop::paint(QPainter& painter, const QSizeF& size, Appearance appearance,
                            const QColor& glow) {
-    // No desktop shows through a window here, so the veil is laid opaque.
-    QColor veil = Theme::canvasVeil.resolve(appearance);
-    veil.setAlphaF(1);
-    painter.fillRect(QRectF(QPointF(0, 0), size), veil);
+    painter.fillRect(QRectF(QPointF(0, 0), size), opaqueVeil(appearance));
     QRadialGradient gradient(QPointF(size.width() * 1.02, size.height() * -0.04), glowReach);
     gradient.setColorAt(0, glow);
     QColor clear = glow;
@@ -107,6 +111,10 @@ const QImage& WindowBackdrop::frostedCopy() {
         const QSize small(std::max(1, static_cast<int>(std::ceil(width() * frostedScale))),
                           std::max(1, static_cast<int>(std::ceil(height() * frostedScale))));
         QImage image(small, QImage::Format_ARGB32_Premultiplied);
+        // A side that is no multiple of eight ends in a pixel the scaled paint covers only in
+        // part: over the image's uninitialised memory it came out in random saturated colours,
+        // which the blur then spread along that edge of every glass surface lying there.
+        image.fill(opaqueVeil(current));
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
