@@ -365,6 +365,38 @@ TEST(DiskHero, TheLegendNamesOnlyThePartsPresent) {
     EXPECT_EQ(all[2], (LegendEntry{LegendSwatch::recommended, "Recommended", "2.00 GB"}));
 }
 
+// The card is built again only when what it draws changes: free space that moves by bytes, as
+// it does at nearly every snapshot, draws the same card; a change a figure or the bar shows
+// does not.
+TEST(DiskHero, TheLookChangesOnlyWithWhatTheCardDraws) {
+    const auto look = [](std::uint64_t free, std::int64_t recommended, std::int64_t yourCall,
+                         std::uint64_t total = 500'000'000'000) {
+        return diskHeroLook(*diskHeroFigures(withRoot(total, free), totals(recommended, yourCall)));
+    };
+    const auto shown = look(80'000'000'000, 21'000'000'000, 5'000'000'000);
+    struct Case {
+        const char* change;
+        DiskHeroLook look;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a few bytes more free", look(80'000'004'096, 21'000'000'000, 5'000'000'000), true},
+        {"a megabyte less free", look(79'999'000'000, 21'000'000'000, 5'000'000'000), true},
+        {"a recommended item of a few bytes", look(80'000'000'000, 21'000'000'512, 5'000'000'000),
+         true},
+        {"the free figure's text", look(80'100'000'000, 21'000'000'000, 5'000'000'000), false},
+        {"the bar by a step, every text the same",
+         look(79'960'000'000, 21'000'000'000, 5'000'000'000), false},
+        {"a your-call part gone", look(80'000'000'000, 21'000'000'000, 0), false},
+        {"another volume size",
+         look(80'000'000'000, 21'000'000'000, 5'000'000'000, 510'000'000'000), false},
+    };
+    EXPECT_EQ(look(79'960'000'000, 21'000'000'000, 5'000'000'000).amounts, shown.amounts);
+    for (const Case& given : cases) {
+        EXPECT_EQ(given.look == shown, given.same) << given.change;
+    }
+}
+
 TEST(DiskHero, TheBracketMarksTheFreeSpaceAfterCleanup) {
     EXPECT_EQ(bracketLabel(62'100'000'000), "62.1 GB after cleanup");
     EXPECT_DOUBLE_EQ(bracketStart(400, 1000, 200, 100), 280);

@@ -68,6 +68,18 @@ std::optional<DiskHeroFigures> diskHeroFigures(const std::optional<VolumeInfo>& 
     return figures;
 }
 
+DiskHeroLook diskHeroLook(const DiskHeroFigures& figures) {
+    DiskHeroLook look{figures.volumeName, figures.startUpLine, {}, {}};
+    const double whole = figures.total < 1 ? 1.0 : static_cast<double>(figures.total);
+    for (const std::int64_t amount : {figures.total, figures.free, figures.recommended,
+                                      figures.yourCall, figures.after, figures.inUse}) {
+        look.amounts.push_back(Format::bytes(amount));
+        look.barSteps.push_back(std::llround(static_cast<double>(amount) / whole *
+                                             static_cast<double>(diskHeroBarSteps)));
+    }
+    return look;
+}
+
 HeroStorage heroStorage(const IndexModel& index, const CleanupModel& cleanup) {
     return {index.scanning(),
             index.loading(),

@@ -43,6 +43,20 @@ struct DiskHeroFigures {
 
     friend bool operator==(const DiskHeroFigures&, const DiskHeroFigures&) = default;
 };
+// What the card draws of its figures: every amount as its text and the bar's parts in steps of
+// a 8192th of the volume, finer than a bar is drawn. Free space moves by a few bytes at almost
+// every snapshot; the card is built again only when what it draws would change.
+struct DiskHeroLook {
+    std::string volumeName;
+    std::optional<std::string> startUpLine;
+    std::vector<std::string> amounts;
+    std::vector<std::int64_t> barSteps;
+
+    friend bool operator==(const DiskHeroLook&, const DiskHeroLook&) = default;
+};
+DiskHeroLook diskHeroLook(const DiskHeroFigures& figures);
+inline constexpr std::int64_t diskHeroBarSteps = 8192;
+
 // None when the snapshot has no start-up volume (the card is not drawn then).
 std::optional<DiskHeroFigures> diskHeroFigures(const SystemSnapshot& snapshot,
                                                const app::CleanupTotals& totals);
@@ -63,6 +77,8 @@ struct HeroStorage {
     bool modelTaskRunning = false;
     std::int64_t modelJudged = 0;
     std::int64_t modelToJudge = 0;
+
+    friend bool operator==(const HeroStorage&, const HeroStorage&) = default;
 };
 HeroStorage heroStorage(const IndexModel& index, const CleanupModel& cleanup);
 

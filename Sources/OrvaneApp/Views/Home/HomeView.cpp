@@ -158,11 +158,9 @@ HomeView::HomeView(AppModel& model, QWidget* parent)
     refresh_->follow(&model_.outcomes(), &OutcomeLog::lastActionsDidChange);
     refresh_->follow(&model_.policies(), &PolicyModel::recoveredPoliciesDidChange);
     refresh_->follow(&model_, &AppModel::trayMissingDidChange);
-    // The hero reads the index and the Clean up list besides its figures: a change of what it
-    // reads makes it anew even when its figures stay.
+    // The hero reads the index and the Clean up list besides its figures.
     const auto heroReadsAChange = [this](auto* area, auto change) {
         refresh_->follow(area, change);
-        connect(area, change, this, [this] { heroStateChanged_ = true; });
     };
     for (const auto change : {&IndexModel::overviewDidChange, &IndexModel::scanningDidChange,
                               &IndexModel::loadingDidChange}) {
@@ -193,7 +191,6 @@ void HomeView::refresh() {
     showProgress();
     showAlerts();
     loadChangesIfDue();
-    heroStateChanged_ = false;
 }
 
 void HomeView::loadChangesIfDue() {
@@ -270,14 +267,17 @@ void HomeView::showNotices() {
 
 void HomeView::showHero() {
     // The home's volume, where cleaning up frees space, with its own candidates.
-    const auto figures = diskHeroFigures(homeVolume(model_), model_.live().snapshot().disk.root(),
-                                         homeCleanupTotals(model_));
-    // The hero reads the index and the Clean up list besides its figures, and says how long ago the
-    // last scan was.
+    const app::CleanupTotals totals = homeCleanupTotals(model_);
+    const auto figures =
+        diskHeroFigures(homeVolume(model_), model_.live().snapshot().disk.root(), totals);
+    // Besides its figures the hero reads the index and the Clean up list, and says how long ago
+    // the last scan was.
     const auto& overview = model_.index().overview();
-    HeroInputs inputs{figures, lastScanText(overview ? overview->lastScan : std::nullopt,
-                                            model_.index().scanning(), model_.clock().now())};
-    if (shownHero_ == inputs && !heroStateChanged_) {
+    HeroInputs inputs{figures ? std::optional(diskHeroLook(*figures)) : std::nullopt, totals,
+                      heroStorage(model_.index(), model_.cleanup()),
+                      lastScanText(overview ? overview->lastScan : std::nullopt,
+                                   model_.index().scanning(), model_.clock().now())};
+    if (shownHero_ == inputs) {
         return;
     }
     shownHero_ = std::move(inputs);

@@ -70,8 +70,12 @@ private:
         }
         friend bool operator==(const NoticeInputs&, const NoticeInputs&) = default;
     };
+    // Everything the hero draws: the index and the Clean up list change often (a rescan after a
+    // change, a new list) without changing any of it.
     struct HeroInputs {
-        std::optional<DiskHeroFigures> figures;
+        std::optional<DiskHeroLook> look;
+        app::CleanupTotals totals;
+        HeroStorage storage;
         std::optional<std::string> lastScan;
         friend bool operator==(const HeroInputs&, const HeroInputs&) = default;
     };
@@ -93,7 +97,6 @@ private:
     std::optional<HeroInputs> shownHero_;
     std::optional<ProgressInputs> shownProgress_;
     std::optional<AlertInputs> shownAlerts_;
-    bool heroStateChanged_ = true;
     bool showAllAlerts_ = false;
     std::vector<AuditEntry> changes_;
     std::optional<std::string> changesKey_;

@@ -20,11 +20,17 @@ DiskBar::DiskBar(double height, QWidget* parent) : QWidget(parent), height_(heig
 
 void DiskBar::setFigures(std::int64_t total, std::int64_t free, std::int64_t recommended,
                          std::int64_t yourCall) {
+    // Free space moves by a few bytes at nearly every snapshot; a bar that would be drawn the
+    // same is not painted again.
+    const bool same = diskBarSegments(total_, free_, recommended_, yourCall_, width()) ==
+                      diskBarSegments(total, free, recommended, yourCall, width());
     total_ = total;
     free_ = free;
     recommended_ = recommended;
     yourCall_ = yourCall;
-    update();
+    if (!same) {
+        update();
+    }
 }
 
 QSize DiskBar::sizeHint() const {

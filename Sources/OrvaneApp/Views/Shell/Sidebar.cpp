@@ -115,6 +115,11 @@ SidebarRow::SidebarRow(AppSection section, QWidget* parent)
 }
 
 void SidebarRow::setSelected(bool selected) {
+    // Every refresh of the sidebar sets each row; only a change repaints it.
+    if (shownSelected_ == selected && isChecked() == selected) {
+        return;
+    }
+    shownSelected_ = selected;
     setChecked(selected);
     title_->setFont(uiFont(13, selected ? QFont::DemiBold : QFont::Normal));
     update();

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <map>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -46,6 +47,8 @@ private:
     AppSection section_;
     SidebarBadge badge_;
     QWidget* badgeView_ = nullptr;
+    // The selection the title's weight shows.
+    std::optional<bool> shownSelected_;
     QHBoxLayout* layout_;
     design::TokenLabel* title_;
 };
