@@ -10,7 +10,8 @@
 
 namespace orvane {
 
-// Where a launch job's property list lies. The table order is the order of all domains.
+// Where a start-up item is defined, in the scopes the system's own terms name (a user's, the
+// machine's, the system's; agents and daemons). The table order is the order of all scopes.
 enum class StartupScope {
     userAgent,
     globalAgent,
@@ -37,8 +38,9 @@ constexpr std::optional<StartupScope> startupScope(std::string_view text) {
     return EnumText::find(startupScopeTexts, text);
 }
 
-// The domain's folder of property lists in the system's own terms; only the user's agents
-// depend on the home folder. The inventory maps these to this machine's places.
+// The scope's folder in the system's own terms; only the user's agents depend on the home
+// folder. The inventory reads them only through the place map, as this machine's autostart
+// folders and systemd unit folders.
 std::string directory(StartupScope domain, std::string_view home);
 
 inline JSONValue toJSON(StartupScope domain) {

@@ -22,7 +22,7 @@ bool isTrashFolder(const std::string& folder) {
 
 } // namespace
 
-std::optional<std::string> infoBeside(const std::string& path) {
+std::optional<std::string> recordsBeside(const std::string& path) {
     const auto trashOf = [](const std::string& files) -> std::optional<std::string> {
         if (PathUtil::lastComponent(files) != "files") {
             return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<std::string> infoBeside(const std::string& path) {
 }
 
 std::optional<ActionTarget> of(const ActionTarget& files) {
-    const std::optional<std::string> info = infoBeside(files.path);
+    const std::optional<std::string> info = recordsBeside(files.path);
     struct stat status {};
     if (!info || ::lstat(info->c_str(), &status) != 0) {
         return std::nullopt;

@@ -16,7 +16,7 @@ namespace TrashCompanion {
 // for one item of `files`, that item's `<name>.trashinfo`. The trash is the home's ("Trash")
 // or a volume's (".Trash-<uid>", or a numbered folder of ".Trash"), and the records must be a
 // real folder or file. None for any other path.
-std::optional<std::string> infoBeside(const std::string& path);
+std::optional<std::string> recordsBeside(const std::string& path);
 
 // The target that moves those records along with `files` or its item, as confirmed as it was;
 // none when the path is no trash's or its records cannot be examined.

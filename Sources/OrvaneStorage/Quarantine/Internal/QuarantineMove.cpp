@@ -45,14 +45,9 @@ std::optional<CleanupItemResult> QuarantineMove::refuseAnotherVolume() {
         static_cast<std::int64_t>(batchStatus.st_dev) == target_.identity.key.dev) {
         return std::nullopt;
     }
-    services_.audit.record({.actor = AuditActor::user,
-                            .action = "quarantine",
-                            .target = target_.path,
-                            .outcome = AuditOutcome::refused,
-                            .detail = "Different volume than the quarantine"});
-    return refused(target_, RefusalCode::crossVolume,
-                   "On a different volume than the quarantine. It cannot be quarantined; "
-                   "permanent deletion needs a separate confirmation.");
+    return auditedRefusal(RefusalCode::crossVolume, "Different volume than the quarantine",
+                          "On a different volume than the quarantine. It cannot be quarantined; "
+                          "permanent deletion needs a separate confirmation.");
 }
 
 std::optional<CleanupItemResult> QuarantineMove::planTheRow() {
@@ -111,13 +106,9 @@ std::optional<CleanupItemResult> QuarantineMove::confirmTheReviewedObject() {
     }
     finishRow(QuarantineState::rolledBack, "identity changed before move");
     OriginNote::remove(batchFD_, row_.storedName);
-    services_.audit.record({.actor = AuditActor::user,
-                            .action = "quarantine",
-                            .target = target_.path,
-                            .outcome = AuditOutcome::refused,
-                            .detail = "Item was replaced between review and execution"});
-    return refused(target_, RefusalCode::identityChanged,
-                   "The item was replaced between review and execution; nothing was moved.");
+    return auditedRefusal(RefusalCode::identityChanged,
+                          "Item was replaced between review and execution",
+                          "The item was replaced between review and execution; nothing was moved.");
 }
 
 std::optional<CleanupItemResult> QuarantineMove::rename() {
@@ -148,13 +139,19 @@ std::optional<CleanupItemResult> QuarantineMove::rename() {
 
 CleanupItemResult QuarantineMove::readOnlyRefusal() const {
     const std::string folder = PathUtil::parent(target_.path).value_or("/");
+    return auditedRefusal(RefusalCode::readOnlyFolder, "The folder is read-only",
+                          readOnlyFolderSentence(folder) +
+                              " Nothing was moved: it stays where it is.");
+}
+
+CleanupItemResult QuarantineMove::auditedRefusal(RefusalCode code, const std::string& detail,
+                                                 const std::string& message) const {
     services_.audit.record({.actor = AuditActor::user,
                             .action = "quarantine",
                             .target = target_.path,
                             .outcome = AuditOutcome::refused,
-                            .detail = "The folder is read-only"});
-    return refused(target_, RefusalCode::readOnlyFolder,
-                   readOnlyFolderSentence(folder) + " Nothing was moved: it stays where it is.");
+                            .detail = detail});
+    return refused(target_, code, message);
 }
 
 bool QuarantineMove::arrivedAsChecked() const {

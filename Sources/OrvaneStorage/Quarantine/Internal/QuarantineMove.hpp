@@ -56,6 +56,9 @@ public:
 
     // The refusal of an item whose folder is read-only.
     CleanupItemResult readOnlyRefusal() const;
+    // A refusal, told to the audit trail with `detail` before it is answered.
+    CleanupItemResult auditedRefusal(RefusalCode code, const std::string& detail,
+                                     const std::string& message) const;
 
     // 8. Whether what arrived is what was checked.
     bool arrivedAsChecked() const;
